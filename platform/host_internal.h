@@ -1,0 +1,11 @@
+// Pieces of the seam shared between its own files.
+#pragma once
+#include "platform/host.h"
+
+namespace intro::host {
+const Backend& backend();
+void reset_video();
+void reset_ports();
+void reset_interrupts();
+void end_of_interrupt();
+}  // namespace intro::host

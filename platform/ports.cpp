@@ -1,0 +1,96 @@
+#include "platform/ports.h"
+
+#include <atomic>
+
+#include "platform/host_internal.h"
+
+namespace intro {
+
+namespace host {
+namespace {
+
+constexpr std::uint16_t pic_command_port = 0x20;
+constexpr std::uint16_t pit_channel0_port = 0x40;
+constexpr std::uint16_t pit_control_port = 0x43;
+constexpr std::uint16_t fm_address_port = 0x388;
+constexpr std::uint16_t fm_data_port = 0x389;
+constexpr std::uint8_t pic_non_specific_eoi = 0x20;
+
+struct TimerChip {
+    // Channel 0 in lobyte/hibyte access mode waits for two bytes.
+    bool expecting_high = false;
+    std::uint8_t low = 0;
+} pit;
+std::atomic<std::uint32_t> divisor{65536};
+void (*reprogrammed_listener)() = nullptr;
+
+PortDevice fm_device{nullptr, nullptr};
+PortObserver observer = nullptr;
+
+void write_timer_control(std::uint8_t value) {
+    const unsigned channel = value >> 6;
+    const unsigned access = (value >> 4) & 3;
+    if (channel == 0 && access == 3) pit.expecting_high = false;
+}
+
+void write_timer_channel0(std::uint8_t value) {
+    if (!pit.expecting_high) {
+        pit.low = value;
+        pit.expecting_high = true;
+        return;
+    }
+    pit.expecting_high = false;
+    const std::uint32_t written = (std::uint32_t{value} << 8) | pit.low;
+    divisor.store(written == 0 ? 65536 : written);
+    if (reprogrammed_listener) reprogrammed_listener();
+}
+
+}  // namespace
+
+std::uint32_t timer_divisor() { return divisor.load(); }
+
+std::uint64_t timer_elapsed_ns(std::uint64_t ticks, std::uint32_t timer_divisor) {
+    // One tick lasts divisor * 88 / 105 microseconds.
+    return ticks * timer_divisor * pit_clock_denominator * 1'000'000'000 / pit_clock_numerator_hz;
+}
+
+void on_timer_reprogrammed(void (*listener)()) { reprogrammed_listener = listener; }
+void attach_fm_device(const PortDevice& device) { fm_device = device; }
+void detach_fm_device() { fm_device = {nullptr, nullptr}; }
+void set_port_observer(PortObserver chosen) { observer = chosen; }
+
+void reset_ports() {
+    pit = TimerChip{};
+    divisor.store(65536);
+    reprogrammed_listener = nullptr;
+    fm_device = {nullptr, nullptr};
+    observer = nullptr;
+}
+
+}  // namespace host
+
+void port_write(std::uint16_t port, std::uint8_t value) {
+    if (host::observer) host::observer(true, port, value);
+    switch (port) {
+        case host::pic_command_port:
+            if (value == host::pic_non_specific_eoi) host::end_of_interrupt();
+            break;
+        case host::pit_control_port: host::write_timer_control(value); break;
+        case host::pit_channel0_port: host::write_timer_channel0(value); break;
+        case host::fm_address_port:
+        case host::fm_data_port:
+            if (host::fm_device.write) host::fm_device.write(port, value);
+            break;
+        default: break;
+    }
+}
+
+std::uint8_t port_read(std::uint16_t port) {
+    std::uint8_t value = 0xFF;
+    if ((port == host::fm_address_port || port == host::fm_data_port) && host::fm_device.read)
+        value = host::fm_device.read(port);
+    if (host::observer) host::observer(false, port, value);
+    return value;
+}
+
+}  // namespace intro

@@ -1,0 +1,9 @@
+// Scene 4: draws one frame, then runs the timeline for every beat that the
+// elapsed ticks complete.
+#pragma once
+
+namespace intro {
+
+void run_scene_4();
+
+}  // namespace intro
