@@ -1,0 +1,54 @@
+#include "platform/host_cp437.h"
+
+namespace intro::host {
+
+// The glyph of every code page 437 byte, as UTF-8, in the order the VGA
+// character generator draws them: 0x01-0x1F and 0x7F are the symbols, not
+// control codes. 0x00 and 0xFF draw nothing and are shown as spaces.
+const char8_t* const cp437_glyphs[256] = {
+    u8" ", u8"☺", u8"☻", u8"♥", u8"♦", u8"♣", u8"♠", u8"•", u8"◘", u8"○", u8"◙", u8"♂", u8"♀", u8"♪", u8"♫", u8"☼",  // 0x00
+    u8"►", u8"◄", u8"↕", u8"‼", u8"¶", u8"§", u8"▬", u8"↨", u8"↑", u8"↓", u8"→", u8"←", u8"∟", u8"↔", u8"▲", u8"▼",  // 0x10
+    u8" ", u8"!", u8"\"", u8"#", u8"$", u8"%", u8"&", u8"'", u8"(", u8")", u8"*", u8"+", u8",", u8"-", u8".", u8"/",  // 0x20
+    u8"0", u8"1", u8"2", u8"3", u8"4", u8"5", u8"6", u8"7", u8"8", u8"9", u8":", u8";", u8"<", u8"=", u8">", u8"?",  // 0x30
+    u8"@", u8"A", u8"B", u8"C", u8"D", u8"E", u8"F", u8"G", u8"H", u8"I", u8"J", u8"K", u8"L", u8"M", u8"N", u8"O",  // 0x40
+    u8"P", u8"Q", u8"R", u8"S", u8"T", u8"U", u8"V", u8"W", u8"X", u8"Y", u8"Z", u8"[", u8"\\", u8"]", u8"^", u8"_",  // 0x50
+    u8"`", u8"a", u8"b", u8"c", u8"d", u8"e", u8"f", u8"g", u8"h", u8"i", u8"j", u8"k", u8"l", u8"m", u8"n", u8"o",  // 0x60
+    u8"p", u8"q", u8"r", u8"s", u8"t", u8"u", u8"v", u8"w", u8"x", u8"y", u8"z", u8"{", u8"|", u8"}", u8"~", u8"⌂",  // 0x70
+    u8"Ç", u8"ü", u8"é", u8"â", u8"ä", u8"à", u8"å", u8"ç", u8"ê", u8"ë", u8"è", u8"ï", u8"î", u8"ì", u8"Ä", u8"Å",  // 0x80
+    u8"É", u8"æ", u8"Æ", u8"ô", u8"ö", u8"ò", u8"û", u8"ù", u8"ÿ", u8"Ö", u8"Ü", u8"¢", u8"£", u8"¥", u8"₧", u8"ƒ",  // 0x90
+    u8"á", u8"í", u8"ó", u8"ú", u8"ñ", u8"Ñ", u8"ª", u8"º", u8"¿", u8"⌐", u8"¬", u8"½", u8"¼", u8"¡", u8"«", u8"»",  // 0xA0
+    u8"░", u8"▒", u8"▓", u8"│", u8"┤", u8"╡", u8"╢", u8"╖", u8"╕", u8"╣", u8"║", u8"╗", u8"╝", u8"╜", u8"╛", u8"┐",  // 0xB0
+    u8"└", u8"┴", u8"┬", u8"├", u8"─", u8"┼", u8"╞", u8"╟", u8"╚", u8"╔", u8"╩", u8"╦", u8"╠", u8"═", u8"╬", u8"╧",  // 0xC0
+    u8"╨", u8"╤", u8"╥", u8"╙", u8"╘", u8"╒", u8"╓", u8"╫", u8"╪", u8"┘", u8"┌", u8"█", u8"▄", u8"▌", u8"▐", u8"▀",  // 0xD0
+    u8"α", u8"ß", u8"Γ", u8"π", u8"Σ", u8"σ", u8"µ", u8"τ", u8"Φ", u8"Θ", u8"Ω", u8"δ", u8"∞", u8"φ", u8"ε", u8"∩",  // 0xE0
+    u8"≡", u8"±", u8"≥", u8"≤", u8"⌠", u8"⌡", u8"÷", u8"≈", u8"°", u8"∙", u8"·", u8"√", u8"ⁿ", u8"²", u8"■", u8" ",  // 0xF0
+};
+
+}  // namespace intro::host
+
+namespace intro::host {
+
+std::string console_text_to_utf8(const char* text) {
+    std::string out;
+    for (; *text; ++text) {
+        const auto byte = static_cast<std::uint8_t>(*text);
+        if (byte == 0x0A || byte == 0x0D)
+            out += static_cast<char>(byte);
+        else
+            append_cp437(out, byte);
+    }
+    return out;
+}
+
+bool utf8_to_cp437(const std::string& utf8, std::uint8_t& byte) {
+    // 0x00 and 0xFF share the space's glyph; a typed space is 0x20.
+    for (int code = 1; code < 255; ++code) {
+        if (utf8 == reinterpret_cast<const char*>(cp437_glyphs[code])) {
+            byte = static_cast<std::uint8_t>(code);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace intro::host

@@ -1,0 +1,75 @@
+#include "platform/host_wall_clock.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/host.h"
+
+namespace intro::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex clock_mutex;
+std::condition_variable clock_changed;
+bool reprogrammed = false;
+bool stopping = false;
+std::thread ticker;
+
+void note_reprogramming() {
+    {
+        std::lock_guard<std::mutex> lock(clock_mutex);
+        reprogrammed = true;
+    }
+    clock_changed.notify_one();
+}
+
+void run_ticks() {
+    std::unique_lock<std::mutex> lock(clock_mutex);
+    Clock::time_point base = Clock::now();
+    std::uint32_t divisor = timer_divisor();
+    std::uint64_t ticks = 0;
+    while (!stopping) {
+        const Clock::time_point deadline = base + std::chrono::nanoseconds(timer_elapsed_ns(ticks + 1, divisor));
+        clock_changed.wait_until(lock, deadline, [&] { return stopping || reprogrammed; });
+        if (stopping) break;
+        if (reprogrammed) {
+            reprogrammed = false;
+            base = Clock::now();
+            divisor = timer_divisor();
+            ticks = 0;
+            continue;
+        }
+        if (Clock::now() < deadline) continue;
+        ++ticks;
+        // The interrupt may have to wait for the main program to enable
+        // interrupts, and that may be while it reprograms the timer.
+        lock.unlock();
+        raise_timer_interrupt();
+        lock.lock();
+    }
+}
+
+}  // namespace
+
+void start_wall_clock() {
+    on_timer_reprogrammed(note_reprogramming);
+    stopping = false;
+    reprogrammed = false;
+    ticker = std::thread(run_ticks);
+}
+
+void stop_wall_clock() {
+    {
+        std::lock_guard<std::mutex> lock(clock_mutex);
+        stopping = true;
+    }
+    clock_changed.notify_one();
+    if (ticker.joinable()) ticker.join();
+    on_timer_reprogrammed(nullptr);
+}
+
+}  // namespace intro::host

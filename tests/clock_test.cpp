@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/entry.h"
+#include "core/scene_clock.h"
+#include "core/timer.h"
+#include "music/player.h"
+#include "platform/host.h"
+#include "platform/ports.h"
+#include "scenes/scene_0.h"
+#include "scenes/scene_1.h"
+#include "scenes/scene_2.h"
+#include "scenes/scene_4.h"
+
+namespace intro {
+namespace {
+
+struct DriftCase {
+    std::int8_t frac, speed;
+    std::int8_t frac_after;
+    int carry;  // change of the offset
+};
+
+class DriftStep : public ::testing::TestWithParam<DriftCase> {};
+
+// Carries happen only beyond +-8, never at exactly 8.
+TEST_P(DriftStep, CarriesOnlyPastEight) {
+    const DriftCase c = GetParam();
+    fx_params[0] = 100;
+    fx_params[1] = 200;
+    drift_u_frac = c.frac;
+    drift_u_speed = c.speed;
+    drift_v_frac = c.frac;
+    drift_v_speed = c.speed;
+    drift_step();
+    EXPECT_EQ(drift_u_frac, c.frac_after);
+    EXPECT_EQ(drift_v_frac, c.frac_after);
+    EXPECT_EQ(fx_params[0], static_cast<std::uint8_t>(100 + c.carry));
+    EXPECT_EQ(fx_params[1], static_cast<std::uint8_t>(200 + c.carry));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DriftStep,
+                         ::testing::Values(DriftCase{0, 8, 8, 0}, DriftCase{8, 8, 8, 1}, DriftCase{6, 3, 1, 1},
+                                           DriftCase{5, 3, 8, 0}, DriftCase{0, -8, -8, 0}, DriftCase{-8, -1, -1, -1},
+                                           DriftCase{-3, -5, -8, 0}));
+
+TEST(DriftStep, StartingSpeedsMoveUEveryCallAndVThreeInEight) {
+    fx_params[0] = fx_params[1] = 0;
+    drift_u_frac = drift_v_frac = 0;
+    drift_u_speed = 8;
+    drift_v_speed = 3;
+    drift_step();
+    EXPECT_EQ(fx_params[0], 0);
+    for (int i = 0; i < 8; ++i) drift_step();
+    EXPECT_EQ(fx_params[0], 8);
+    EXPECT_EQ(fx_params[1], 3);
+}
+
+class TimerInterrupt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::reset_machine();
+        timer_ticks.store(0);
+        frame_flag.store(0x80);
+        music_order_pos = music_pattern = music_row = music_substep = 0;
+        hook_timer();
+        set_timer_rate(show_timer_rate);
+    }
+    void TearDown() override {
+        set_timer_rate(standard_timer_rate);
+        unhook_timer();
+        sound_choice = 0;
+        host::reset_machine();
+    }
+};
+
+TEST_F(TimerInterrupt, CountsReleasesFramesAndChainsEveryFourthTick) {
+    sound_choice = 0;
+    std::vector<std::uint64_t> bios_after;
+    for (int tick = 1; tick <= 12; ++tick) {
+        frame_flag.fetch_or(frame_drawn_bit);
+        ASSERT_TRUE(host::raise_timer_interrupt());
+        EXPECT_EQ(frame_flag.load() & frame_drawn_bit, 0) << "tick " << tick;
+        bios_after.push_back(host::bios_clock_ticks());
+    }
+    EXPECT_EQ(timer_ticks.load(), 12);
+    EXPECT_EQ(bios_after, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(host::end_of_interrupt_count(), 12u);  // every tick acknowledged, by one of the two
+    EXPECT_EQ(music_substep, 0);                      // music off: the player never ran
+}
+
+TEST_F(TimerInterrupt, PlayerRunsOnOddTicksWithMusicOn) {
+    sound_choice = 1;
+    std::vector<int> substeps;
+    for (int tick = 1; tick <= 6; ++tick) {
+        ASSERT_TRUE(host::raise_timer_interrupt());
+        substeps.push_back(music_substep);
+    }
+    // Calls on ticks 1, 3, 5: each moves the sub-step on.
+    EXPECT_EQ(substeps, (std::vector<int>{1, 1, 2, 2, 0, 0}));
+}
+
+TEST_F(TimerInterrupt, SkipAddedByTheMainProgramIsNeverLost) {
+    sound_choice = 0;
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        for (int i = 0; i < 2000; ++i) host::raise_timer_interrupt();
+        done = true;
+    });
+    for (int i = 0; i < 100; ++i) timer_ticks.fetch_add(ticks_per_skip);
+    ticker.join();
+    EXPECT_EQ(timer_ticks.load(), static_cast<std::uint16_t>(2000 + 100 * 96));
+}
+
+TEST(TimerRate, ProgramsChannelZeroAsASquareWave) {
+    host::reset_machine();
+    static std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+    writes.clear();
+    host::set_port_observer([](bool is_write, std::uint16_t port, std::uint8_t value) {
+        if (is_write) writes.emplace_back(port, value);
+    });
+    set_timer_rate(64);
+    EXPECT_EQ(host::timer_divisor(), 16384u);
+    set_timer_rate(0);
+    EXPECT_EQ(host::timer_divisor(), 65536u);
+    using W = std::pair<std::uint16_t, std::uint8_t>;
+    EXPECT_EQ(writes, (std::vector<W>{{0x43, 0x36}, {0x40, 0x00}, {0x40, 64}, {0x43, 0x36}, {0x40, 0x00}, {0x40, 0}}));
+    host::reset_machine();
+}
+
+TEST(TimerHook, UnhookPutsTheOldHandlerBack) {
+    host::reset_machine();
+    const InterruptHandler before = get_vector(8);
+    hook_timer();
+    EXPECT_EQ(get_vector(8), &timer_isr);
+    EXPECT_EQ(old_timer_handler, before);
+    unhook_timer();
+    EXPECT_EQ(get_vector(8), before);
+}
+
+// The scene clock, driven by setting timer_ticks as the interrupt and the
+// skip key would.
+class SceneClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timer_ticks.store(0);
+        ticks_done = 0;
+        scene_beat = 0;
+        scene_index = 0;
+        effect_mode = 0;
+    }
+};
+
+TEST_F(SceneClock, FirstCallBeforeAnyTickConsumesNothing) {
+    run_scene_0();
+    EXPECT_EQ(ticks_done, 0);
+    EXPECT_EQ(scene_beat, 0);
+}
+
+TEST_F(SceneClock, CatchesUpOnEveryTickAFrameTookAndBeatsOnTicksOneModFour) {
+    timer_ticks.store(9);
+    run_scene_0();
+    EXPECT_EQ(ticks_done, 9);
+    EXPECT_EQ(scene_beat, 3);  // ticks 1, 5, 9
+    timer_ticks.store(12);
+    run_scene_0();
+    EXPECT_EQ(scene_beat, 3);
+}
+
+TEST_F(SceneClock, SkipAcrossSceneZerosEndDiscardsTheRestAndSceneOneStartsAtBeatOne) {
+    // Beat 566 falls on tick 2261; a skip there plays beats 567 ... 576 and parks.
+    ticks_done = 2261;
+    scene_beat = 566;
+    timer_ticks.store(2261 + ticks_per_skip);
+    run_scene_0();
+    EXPECT_EQ(scene_index, 1);
+    EXPECT_EQ(scene_beat, beat_marker_4096);
+    EXPECT_EQ(ticks_done, 2261 + ticks_per_skip);
+    timer_ticks.store(2358);
+    run_scene_1();
+    EXPECT_EQ(scene_beat, beat_marker_4096);  // tick 2358 is no beat: the marker stays
+    timer_ticks.store(2361);
+    run_scene_1();
+    EXPECT_EQ(scene_beat, 1);
+}
+
+TEST_F(SceneClock, SceneOneParksOnItsMarkerAndSceneTwoClearsIt) {
+    scene_index = 1;
+    ticks_done = 4601;
+    scene_beat = 575;
+    timer_ticks.store(4605 + 8);
+    run_scene_1();
+    EXPECT_EQ(scene_index, 2);
+    EXPECT_EQ(scene_beat, beat_marker_8192);
+    EXPECT_EQ(effect_mode, 3);
+    timer_ticks.store(4617);
+    run_scene_2();
+    EXPECT_EQ(scene_beat, 1);
+}
+
+TEST_F(SceneClock, SceneFourBeatsOnMultiplesOfFourAndEndsAt383) {
+    scene_index = 4;
+    scene_beat = beat_marker_8192;
+    ticks_done = 9981;
+    timer_ticks.store(9983);
+    run_scene_4();
+    EXPECT_EQ(scene_beat, beat_marker_8192);
+    timer_ticks.store(9984);
+    run_scene_4();
+    EXPECT_EQ(scene_beat, 1);
+    timer_ticks.store(9984 + 382 * 4);
+    run_scene_4();
+    EXPECT_EQ(scene_beat, 383);
+    EXPECT_EQ(scene_index, scene_index_end);
+}
+
+}  // namespace
+}  // namespace intro

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The show in a real terminal (tmux): the prompt, keys, colours, the cursor,
+# a small window, and the terminal given back on every way out.
+set -u
+binary=$1
+work=$(mktemp -d)
+socket=intro-terminal-test-$$
+failures=0
+passes=0
+
+tm() { tmux -L "$socket" "$@"; }
+cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+
+check() {  # name, then a command that must succeed
+    local name=$1; shift
+    if "$@"; then passes=$((passes + 1)); echo "ok: $name"
+    else failures=$((failures + 1)); echo "FAILED: $name"; tm capture-pane -p -t show | sed 's/^/  | /'; fi
+}
+screen_has() { tm capture-pane -p -t show | grep -qF -- "$1"; }
+wait_for() {  # text, seconds
+    local tries=$(( ${2:-10} * 10 ))
+    while (( tries-- > 0 )); do screen_has "$1" && return 0; sleep 0.1; done
+    return 1
+}
+wait_for_file() { local tries=100; while (( tries-- > 0 )); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
+alternate_screen() { [[ $(tm display-message -p -t show '#{alternate_on}') == "$1" ]]; }
+same_modes() { [[ -s $work/before && "$(cat "$work/before")" == "$(cat "$work/after")" ]]; }
+prompt_line_bare() { tm capture-pane -p -t show | grep -qx '>'; }
+half_blocks_shown() { tm capture-pane -p -t show | grep -q '▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀'; }
+colours_are() { tm capture-pane -p -e -t show | grep -qE -- "$1"; }
+cursor_at() { [[ $(tm display-message -p -t show '#{cursor_x} #{cursor_y}') == "$1" ]]; }
+
+start() {  # width height environment... -- command
+    local width=$1 height=$2; shift 2
+    tm kill-server >/dev/null 2>&1
+    rm -f "$work"/before "$work"/after "$work"/status "$work"/pid
+    tm -f /dev/null new-session -d -s show -x "$width" -y "$height" "$@" \
+        "bash --norc --noprofile"
+    tm set-option -t show -g remain-on-exit on >/dev/null
+    sleep 0.3
+}
+run_in_shell() {  # the show's command line
+    tm send-keys -t show "stty -g > $work/before; bash -c 'echo \$\$ > $work/pid; exec $*'; echo \$? > $work/status; stty -g > $work/after; clear" Enter
+}
+
+# 1. Prompt, ignored keys, the show in colour, the cursor, ESC, the terminal back.
+start 100 30 -e COLORTERM=truecolor
+run_in_shell "$binary"
+check "notice shown in UTF-8" wait_for "[0] Ei ääntä" 10
+check "notice first line" screen_has "Jotta äänikortti toimisi ilman suurempia ongelmia, on sen hyvä olla"
+tm send-keys -t show 2 x Escape a
+sleep 0.5
+check "keys other than 0 and 1 are ignored and not echoed" prompt_line_bare
+check "still at the prompt" alternate_screen 0
+tm send-keys -t show 0
+check "the show takes the screen" wait_for "▀" 20
+check "every cell a half block" half_blocks_shown
+check "screen is the alternate one" alternate_screen 1
+sleep 1
+check "24-bit VGA colours" colours_are '38;2;(0;0;170|170;0;0|170;0;170|170;85;0)'
+check "cursor at column 1 of row 25, page centred" cursor_at "10 26"
+tm send-keys -t show Escape
+check "ESC ends the show" wait_for_file "$work/status"
+check "exit status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
+check "terminal modes restored after ESC" same_modes
+check "alternate screen left after ESC" alternate_screen 0
+
+# 2. Sixteen colours when asked.
+start 100 30
+run_in_shell "$binary --sound off --colors 16"
+check "16-colour show starts" wait_for "▀" 20
+sleep 1
+check "ANSI colours only" bash -c "! tmux -L $socket capture-pane -p -e -t show | grep -qE '38;(2|5);'"
+check "ANSI colour codes used" colours_are $'\e\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]'
+tm send-keys -t show Escape
+check "ESC ends the 16-colour show" wait_for_file "$work/status"
+
+# 3. Every other way out gives the terminal back.
+for signal in INT TERM HUP SEGV; do
+    start 100 30
+    run_in_shell "$binary --sound off"
+    wait_for "▀" 20 >/dev/null
+    sleep 0.5
+    if [[ $signal == INT ]]; then tm send-keys -t show C-c; else kill -s "$signal" "$(cat "$work/pid")"; fi
+    check "SIG$signal ends the show" wait_for_file "$work/status"
+    check "terminal modes restored after SIG$signal" same_modes
+    check "alternate screen left after SIG$signal" alternate_screen 0
+done
+
+# 4. A terminal too small gets a message; the picture comes back when it grows.
+start 70 20
+run_in_shell "$binary --sound off"
+check "small terminal told why" wait_for "needs a terminal of at least 80x25" 20
+tm resize-window -t show -x 100 -y 30
+check "picture back after growing" wait_for "▀▀▀▀▀▀▀▀▀▀" 10
+tm send-keys -t show Escape
+check "ESC ends the resized show" wait_for_file "$work/status"
+
+# 5. Closed input is no way out: the show plays on.
+start 100 30
+run_in_shell "$binary --sound off < /dev/null"
+check "show runs with closed input" wait_for "▀" 20
+sleep 2
+check "still running two seconds later" bash -c "[[ ! -s $work/status ]]"
+kill -s TERM "$(cat "$work/pid")"
+check "closed-input show ends on SIGTERM" wait_for_file "$work/status"
+
+echo "$passes passed, $failures failed"
+(( failures == 0 ))
