@@ -2,9 +2,9 @@
 
 namespace intro {
 
-// 256 signed bytes, one period in 1/256 turns, 16 per line (first index at the
-// right): a positive lobe of 130 entries peaking at 126 and a negative lobe of
-// 126 entries with trough -127, so it is not a plainly sampled sine.
+// 256 signed bytes, one period in 1/256 turns, 16 a line, each line marked with
+// the angle of its first entry: a positive lobe of 130 entries peaking at 126
+// and a negative lobe of 126 with trough -127, not a plainly sampled sine.
 const std::int8_t sine_table[256] = {
        0,    3,    6,    9,   12,   15,   18,   21,   24,   27,   30,   33,   36,   39,   42,   45,  // 0
       48,   51,   54,   57,   59,   62,   65,   67,   70,   73,   75,   78,   80,   82,   85,   87,  // 16

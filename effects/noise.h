@@ -14,6 +14,11 @@ void noise_bands();
 void noise_screen(std::uint16_t mask);
 // Whole screen over the scrolling noise_pattern tile; no random values.
 void noise_pattern_screen();
+// Fills set 0 or 1 of dissolve_order with the 4 x 4 lattice origins
+// (row_step apart per row) and shuffles them with 32 swaps: 64 random values.
+void build_dissolve_order(std::uint8_t set, std::uint16_t row_step);
+// overlay_row held at 35, the last row whose 25-row window fits the canvas.
+int overlay_window_row();
 // Called on every beat: shuffles on first_beat, then clears one lattice of
 // an 80-column buffer on each of 16 beats.
 void block_dissolve(std::uint16_t first_beat, std::uint8_t set, std::uint8_t* buffer);

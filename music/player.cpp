@@ -11,6 +11,7 @@ std::uint8_t music_row = 0;
 std::uint8_t music_substep = 0;
 std::uint8_t substep_block[3][4];
 std::uint16_t substep_fnum[3][4];
+const PatternCell (*music_patterns)[64][4] = song_patterns;
 
 namespace {
 
@@ -46,7 +47,7 @@ void load_instrument(std::uint8_t channel, std::uint8_t op, const Instrument& in
 bool play_row() {
     bool pattern_break = false;
     for (std::uint8_t ch = 0; ch < 4; ++ch) {
-        const PatternCell& cell = song_patterns[music_pattern][music_row][ch];
+        const PatternCell& cell = music_patterns[music_pattern][music_row][ch];
         const std::uint8_t op = op_offsets[ch];
         if (cell.instrument != none) load_instrument(ch, op, song_instruments[cell.instrument]);
         substep_block[0][ch] = cell.block;

@@ -4,6 +4,11 @@
 
 namespace intro {
 
+struct PatternCell;
+
+// The patterns the player reads: song_patterns, or a test's own.
+extern const PatternCell (*music_patterns)[64][4];
+
 extern std::uint8_t music_order_pos;
 extern std::uint8_t music_pattern;
 extern std::uint8_t music_row;      // next row to play, 0-63

@@ -1,0 +1,203 @@
+#include "effects/tunnel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/random.h"
+#include "core/scene_clock.h"
+#include "data/tables.h"
+#include "effects/noise.h"
+#include "effects/tunnel_maps.h"
+#include "platform/video.h"
+#include "reference_random.h"
+#include "screen/canvas.h"
+
+namespace intro {
+namespace {
+
+bool on_grid(int line) { return (line & 15) <= 1; }
+
+TEST(MakeTunnelTexture, GridLevelsAndCopy) {
+    set_random_state(99);
+    make_tunnel_texture(0x111, 0x44, 0x55, 0x66);  // only the low byte of c0 counts
+    EXPECT_EQ(random_state(), reference::advanced(99, 4096));
+
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t t = height_map[y * 64 + x];
+            if (on_grid(x) || on_grid(y)) {
+                EXPECT_EQ(t, 0) << y << "," << x;
+            } else {
+                EXPECT_TRUE(t == 0x11 || t == 0x44 || t == 0x55 || t == 0x66) << y << "," << x << " " << int(t);
+            }
+            EXPECT_EQ(height_map[(y + 64) * 64 + x], t) << y << "," << x;
+        }
+    }
+}
+
+// Makes twisted_map and height_map tiny fixtures with recognisable texels.
+void texel_fixture() {
+    for (int n = 0; n < 8192; ++n) height_map[n] = static_cast<std::uint8_t>(n * 7 + (n >> 6));
+    for (int n = 0; n < 4000; ++n) twisted_map[n] = static_cast<std::uint16_t>((n * 13) % (36 * 64));
+}
+
+std::uint8_t attribute_at(int row, int column) { return text_memory[row * 80 + column].attribute; }
+
+TEST(RenderTunnel, TakesLowNibbleFromUpperPixelAndHighFromLower) {
+    texel_fixture();
+    overlay_enable = 0;
+    struct Case { std::uint16_t u, v; int row, column; };
+    const Case cases[] = {{0, 0, 0, 0}, {5, 9, 12, 33}, {63, 63, 24, 79}, {0x1FF, 0xC1, 7, 3}};
+    for (const Case& c : cases) {
+        render_tunnel(c.u, c.v);
+        const int base = (c.u & 63) * 64 + (c.v & 63);
+        const int upper = twisted_map[2 * c.row * 80 + c.column];
+        const int lower = twisted_map[(2 * c.row + 1) * 80 + c.column];
+        const int expected = (height_map[base + lower] & 0xF0) | (height_map[base + upper] & 0x0F);
+        EXPECT_EQ(attribute_at(c.row, c.column), expected) << c.u << "," << c.v;
+    }
+}
+
+TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
+    std::memset(height_map, 0, sizeof height_map);
+    height_map[64] = 0xAB;  // row 1, column 0
+    for (std::uint16_t& e : twisted_map) e = 63;  // depth 0, angle 63
+    overlay_enable = 0;
+    render_tunnel(0, 1);
+    EXPECT_EQ(attribute_at(0, 0), 0xAB);
+}
+
+TEST(RenderTunnel, OffsetsRepeatEverySixtyFour) {
+    texel_fixture();
+    overlay_enable = 0;
+    TextCell first[text_cells];
+    render_tunnel(0, 0);
+    std::copy(text_memory, text_memory + text_cells, first);
+    render_tunnel(64, 64);
+    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, first[k].attribute) << k;
+}
+
+TEST(RenderTunnel, UMovesOneTexelAlongTheTunnel) {
+    texel_fixture();
+    overlay_enable = 0;
+    render_tunnel(1, 0);
+    TextCell moved[text_cells];
+    std::copy(text_memory, text_memory + text_cells, moved);
+    // The same frame as u = 0 on a map one depth row further in.
+    for (std::uint16_t& e : twisted_map) e = static_cast<std::uint16_t>(e + 64);
+    render_tunnel(0, 0);
+    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, moved[k].attribute) << k;
+}
+
+TEST(RenderTunnel, OverlayWindowIsOredOnlyWhenEnabled) {
+    texel_fixture();
+    std::memset(canvas, 0, sizeof canvas);
+    overlay_row = 0;
+    overlay_enable = 0;
+    render_tunnel(3, 4);
+    TextCell plain[text_cells];
+    std::copy(text_memory, text_memory + text_cells, plain);
+
+    std::memset(canvas, 0xFF, sizeof canvas);
+    render_tunnel(3, 4);
+    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, plain[k].attribute) << k;
+
+    // Enabled: window from row 10; a 0xFF byte whitens its cell, a 0 byte leaves it.
+    std::memset(canvas, 0, sizeof canvas);
+    overlay_row = 10;
+    overlay_enable = 3;
+    canvas[(10 + 2) * 80 + 5] = 0xFF;
+    canvas[(10 + 24) * 80 + 79] = 0x30;
+    canvas[2 * 80 + 5] = 0x0F;  // outside the window
+    render_tunnel(3, 4);
+    for (int k = 0; k < text_cells; ++k) {
+        std::uint8_t expected = plain[k].attribute;
+        if (k == 2 * 80 + 5) expected = 0xFF;
+        if (k == 24 * 80 + 79) expected |= 0x30;
+        EXPECT_EQ(text_memory[k].attribute, expected) << k;
+    }
+    overlay_enable = 0;
+    overlay_row = 0;
+}
+
+TEST(RenderTunnel, LeavesCharactersAlone) {
+    texel_fixture();
+    for (TextCell& c : text_memory) c.character = 0x41;
+    render_tunnel(1, 2);
+    for (const TextCell& c : text_memory) EXPECT_EQ(c.character, 0x41);
+}
+
+TEST(DissolveRemap, KeepsMostColoursAndSwapsFive) {
+    for (int n = 0; n < 16; ++n) {
+        int expected = n * 17;
+        if (n == 0) expected = 0x88;   // black to dark grey
+        if (n == 2) expected = 0x00;   // green to black
+        if (n == 3) expected = 0x44;   // cyan to red
+        if (n == 11) expected = 0x66;  // light cyan to brown
+        if (n == 14) expected = 0x22;  // yellow to green
+        EXPECT_EQ(dissolve_remap[n], expected) << n;
+    }
+}
+
+// The order the first beat must build, from the generator state before it.
+void expected_order(std::uint32_t state, int row_step, std::uint16_t order[16]) {
+    int next = 0;
+    for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 4; ++b) order[next++] = static_cast<std::uint16_t>(b * row_step + a);
+    }
+    reference::Generator g{state};
+    for (int s = 0; s < 32; ++s) {
+        const int i = g.next() & 15;
+        const int j = g.next() & 15;
+        std::swap(order[i], order[j]);
+    }
+}
+
+TEST(TextureDissolve, SixteenBeatsRecolourEachTexelOnce) {
+    std::memset(height_map, 0x22, sizeof height_map);
+    set_random_state(777);
+
+    for (scene_beat = 0; scene_beat < 368; ++scene_beat) texture_dissolve(368);
+    EXPECT_EQ(random_state(), 777u);
+    EXPECT_TRUE(std::all_of(height_map, height_map + 8192, [](std::uint8_t t) { return t == 0x22; }));
+
+    std::uint16_t order[16];
+    expected_order(777, 64, order);
+    for (scene_beat = 368; scene_beat < 384; ++scene_beat) {
+        texture_dissolve(368);
+        if (scene_beat == 368) {
+            EXPECT_EQ(random_state(), reference::advanced(777, 64));
+            for (int s = 0; s < 16; ++s) EXPECT_EQ(dissolve_order[s], order[s]) << s;
+            EXPECT_EQ(std::count(height_map, height_map + 8192, 0x00), 496);
+        }
+    }
+    EXPECT_EQ(random_state(), reference::advanced(777, 64));
+    // Green went to black once and did not go on to dark grey.
+    for (int n = 0; n < 124 * 64; ++n) EXPECT_EQ(height_map[n], 0x00) << n;
+    for (int n = 124 * 64; n < 8192; ++n) EXPECT_EQ(height_map[n], 0x22) << n;
+
+    for (; scene_beat < 400; ++scene_beat) texture_dissolve(368);
+    for (int n = 0; n < 124 * 64; ++n) EXPECT_EQ(height_map[n], 0x00) << n;
+    EXPECT_EQ(random_state(), reference::advanced(777, 64));
+    scene_beat = 0;
+}
+
+TEST(TextureDissolve, FirstStepUsesTheFirstShuffledOffset) {
+    for (int n = 0; n < 8192; ++n) height_map[n] = 0x33;
+    set_random_state(4321);
+    scene_beat = 368;
+    texture_dissolve(368);
+    const int o = dissolve_order[0];
+    for (int n = 0; n < 8192; ++n) {
+        const int rel = n - o;
+        const bool lattice = rel >= 0 && rel % 4 == 0 && (rel / 64) % 4 == 0 && rel / 256 <= 30;
+        EXPECT_EQ(height_map[n], lattice ? 0x44 : 0x33) << n;
+    }
+    scene_beat = 0;
+}
+
+}  // namespace
+}  // namespace intro

@@ -1,0 +1,343 @@
+#include "crunch_sources.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace crunch {
+namespace {
+
+// The shapes of the 256 code page 437 characters as Unicode code points.
+// 0 has no glyph; 1-31 are the symbol shapes the characters show on screen.
+constexpr std::array<char32_t, 256> cp437_glyphs = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640,
+    0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193,
+    0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026,
+    0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033,
+    0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040,
+    0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D,
+    0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A,
+    0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074,
+    0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC,
+    0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4,
+    0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF,
+    0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
+    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C,
+    0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584,
+    0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398,
+    0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
+    0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr std::uint8_t code_background = 16;
+constexpr std::uint8_t code_new_line = 24;
+constexpr std::uint8_t code_spaces = 25;
+constexpr std::uint8_t code_repeat = 26;
+constexpr int max_run = 256;
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+std::string source_name;
+int line_number = 0;
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line_number, message.c_str());
+    std::exit(1);
+}
+
+int to_int(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') fail("not a number: '" + text + "'");
+    return static_cast<int>(value);
+}
+
+// Splits UTF-8 text into its characters (each a short string).
+std::vector<std::string> utf8_characters(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + size > text.size()) fail("broken UTF-8");
+        characters.push_back(text.substr(i, size));
+        i += size;
+    }
+    return characters;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const std::size_t begin = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > begin) words.push_back(line.substr(begin, i - begin));
+    }
+    return words;
+}
+
+int colour_digit(char digit, int limit, const char* what) {
+    if (digit == '.') return any_colour;
+    const int value = digit >= '0' && digit <= '9'   ? digit - '0'
+                      : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+                      : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                                     : -2;
+    if (value < 0) fail(std::string("not a colour digit: '") + digit + "'");
+    if (value > limit)
+        fail(std::string(what) + " " + std::to_string(value) + " is out of range (at most " + std::to_string(limit) +
+             "; bright backgrounds need code 27, which the pictures never use)");
+    return value;
+}
+
+// One token of the byte code; colour changes are kept apart from cells.
+struct Token {
+    enum Kind { foreground, background, new_line, literal, spaces, repeat } kind;
+    int value = 0;               // colour, or the character
+    int count = 1;               // cells of a run
+    int size() const { return kind == repeat ? 3 : kind == spaces ? 2 : 1; }
+};
+
+int state_of(int foreground, int background) { return foreground * 8 + background; }
+bool fits(const Cell& cell, int state) {
+    return (cell.foreground == any_colour || cell.foreground == state / 8) &&
+           (cell.background == any_colour || cell.background == state % 8);
+}
+
+// Shortest token list: a search over (cell, attribute) in which every cell is
+// a literal or part of a run, and colour codes are paid where they change.
+std::vector<Token> shortest_tokens(const Picture& picture) {
+    constexpr int states = 16 * 8;
+    constexpr int unreached = std::numeric_limits<int>::max() / 2;
+    std::vector<Cell> cells;
+    std::vector<int> row_end;  // cell index where each row ends
+    for (const auto& row : picture.rows) {
+        cells.insert(cells.end(), row.begin(), row.end());
+        row_end.push_back(static_cast<int>(cells.size()));
+    }
+    const int n = static_cast<int>(cells.size());
+    // cost[p][s]: bytes to have written p cells (and the new lines of rows
+    // ended there) with attribute s; `run` the cells of the token ending there.
+    std::vector<std::array<int, states>> cost(n + 1), run(n + 1), before(n + 1);
+    for (auto& entry : cost) entry.fill(unreached);
+    cost[0][state_of(0, 0)] = 0;
+    std::size_t next_row = 0;
+    for (int p = 0; p <= n; ++p) {
+        while (next_row < row_end.size() && row_end[next_row] == p) {
+            for (int& c : cost[p]) c += 1;
+            ++next_row;
+        }
+        if (p == n) break;
+        // Colour codes: the cheapest way into each attribute.
+        std::array<int, states> entry = cost[p];
+        for (int s = 0; s < states; ++s) {
+            before[p][s] = s;
+            for (int from = 0; from < states; ++from) {
+                const int c = cost[p][from] + (from / 8 != s / 8) + (from % 8 != s % 8);
+                if (c < entry[s]) {
+                    entry[s] = c;
+                    before[p][s] = from;
+                }
+            }
+        }
+        const int row_limit = *std::upper_bound(row_end.begin(), row_end.end(), p);
+        const std::uint8_t ch = cells[p].character;
+        for (int s = 0; s < states; ++s) {
+            if (entry[s] >= unreached || !fits(cells[p], s)) continue;
+            auto reach = [&](int q, int c, int length) {
+                if (c < cost[q][s]) {
+                    cost[q][s] = c;
+                    run[q][s] = length;
+                }
+            };
+            if (ch >= 0x20) reach(p + 1, entry[s] + 1, -1);  // -1 marks a literal
+            const int run_cost = ch == 0x20 ? 2 : 3;
+            for (int q = p + 1; q <= std::min(row_limit, p + max_run); ++q) {
+                if (cells[q - 1].character != ch || !fits(cells[q - 1], s)) break;
+                reach(q, entry[s] + run_cost, q - p);
+            }
+        }
+    }
+    int best = 0;
+    for (int s = 0; s < states; ++s)
+        if (cost[n][s] < cost[n][best]) best = s;
+    // Walk back from the end, collecting tokens in reverse.
+    std::vector<Token> reversed;
+    int p = n;
+    int s = best;
+    int row = static_cast<int>(row_end.size()) - 1;
+    while (p > 0 || row >= 0) {
+        while (row >= 0 && row_end[row] == p) {
+            reversed.push_back({Token::new_line});
+            --row;
+        }
+        if (p == 0) break;
+        const int length = run[p][s];
+        const int cells_used = length < 0 ? 1 : length;
+        const std::uint8_t ch = cells[p - cells_used].character;
+        if (length < 0)
+            reversed.push_back({Token::literal, ch});
+        else
+            reversed.push_back({ch == 0x20 ? Token::spaces : Token::repeat, ch, length});
+        p -= cells_used;
+        const int from = before[p][s];
+        if (from % 8 != s % 8) reversed.push_back({Token::background, s % 8});
+        if (from / 8 != s / 8) reversed.push_back({Token::foreground, s / 8});
+        s = from;
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
+}
+
+int size_of(const std::vector<Token>& tokens) {
+    int size = 0;
+    for (const Token& token : tokens) size += token.size();
+    return size;
+}
+
+}  // namespace
+
+int cp437_from_utf8(const std::string& text) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    char32_t point = 0;
+    if (text.size() == 1) point = bytes[0];
+    else if (text.size() == 2) point = (bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F);
+    else if (text.size() == 3) point = (bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
+    else return -1;
+    for (int code = 1; code < 256; ++code)
+        if (cp437_glyphs[code] == point) return code;
+    return -1;
+}
+
+Picture read_picture(const std::string& path) {
+    source_name = path;
+    line_number = 0;
+    std::ifstream file(path);
+    if (!file) fail("cannot read the file");
+    Picture picture;
+    picture.source = path.substr(path.find_last_of('/') + 1);
+    std::vector<std::vector<std::string>> glyphs;
+    std::vector<std::string> foreground, background;
+    std::vector<std::string>* grid = nullptr;
+    std::vector<std::vector<std::string>>* glyph_grid = nullptr;
+    bool have_start = false;
+    std::string line;
+    while (std::getline(file, line)) {
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (line.size() >= 2 && line.front() == '|' && line.back() == '|') {
+            const std::string inside = line.substr(1, line.size() - 2);
+            if (glyph_grid) glyph_grid->push_back(utf8_characters(inside));
+            else if (grid) grid->push_back(inside);
+            else fail("a grid row before glyphs, foreground or background");
+            continue;
+        }
+        const std::vector<std::string> words = words_of(line);
+        if (words.empty()) continue;
+        const std::string& key = words[0];
+        const std::size_t arguments = key == "start" ? 2 : key == "picture" || key == "bytes" || key == "lines" ? 1 : 0;
+        if (words.size() != arguments + 1) fail("'" + key + "' takes " + std::to_string(arguments) + " arguments");
+        grid = nullptr;
+        glyph_grid = nullptr;
+        if (key == "picture") picture.name = words[1];
+        else if (key == "start") {
+            picture.start_row = to_int(words[1]);
+            picture.start_column = to_int(words[2]);
+            have_start = true;
+        } else if (key == "bytes") picture.bytes = to_int(words[1]);
+        else if (key == "lines") picture.lines = to_int(words[1]);
+        else if (key == "every_cell") picture.every_cell = true;
+        else if (key == "glyphs") glyph_grid = &glyphs;
+        else if (key == "foreground") grid = &foreground;
+        else if (key == "background") grid = &background;
+        else fail("unknown directive '" + key + "'");
+    }
+    line_number = 0;
+    if (picture.name.rfind("pic_", 0) != 0) fail("the picture needs a name starting with pic_");
+    if (!have_start || picture.bytes <= 0 || picture.lines <= 0) fail("start, bytes and lines are all needed");
+    if (glyphs.size() != static_cast<std::size_t>(picture.lines))
+        fail(std::to_string(glyphs.size()) + " glyph rows for " + std::to_string(picture.lines) + " lines");
+    if (foreground.size() != glyphs.size() || background.size() != glyphs.size())
+        fail("the colour grids need as many rows as the glyphs");
+    if (picture.start_column < 0 || picture.start_row < 0 || picture.start_row + picture.lines > screen_rows)
+        fail("the lines run below the screen's last row");
+    for (std::size_t r = 0; r < glyphs.size(); ++r) {
+        line_number = static_cast<int>(r) + 1;
+        const std::size_t width = glyphs[r].size();
+        if (foreground[r].size() != width || background[r].size() != width)
+            fail("row " + std::to_string(r) + ": the colour rows differ in width from the glyph row");
+        if (picture.start_column + static_cast<int>(width) > screen_columns)
+            fail("row " + std::to_string(r) + " ends past column 79");
+        if (picture.every_cell && (width != screen_columns || picture.lines != screen_rows))
+            fail("row " + std::to_string(r) + " leaves cells unwritten in a picture that writes every cell");
+        std::vector<Cell> cells;
+        for (std::size_t x = 0; x < width; ++x) {
+            const int code = cp437_from_utf8(glyphs[r][x]);
+            if (code < 0) fail("row " + std::to_string(r) + ": '" + glyphs[r][x] + "' is no code page 437 glyph");
+            if (code >= 28 && code <= 31)
+                fail("row " + std::to_string(r) + ": characters 28-31 are codes the pictures never use");
+            cells.push_back({static_cast<std::uint8_t>(code), colour_digit(foreground[r][x], 15, "foreground"),
+                             colour_digit(background[r][x], 7, "background")});
+        }
+        picture.rows.push_back(cells);
+    }
+    return picture;
+}
+
+Encoding encode(const Picture& picture) {
+    std::vector<Token> tokens = shortest_tokens(picture);
+    Encoding encoding;
+    encoding.shortest = size_of(tokens);
+    if (encoding.shortest > picture.bytes) {
+        std::fprintf(stderr, "%s: %s takes at least %d bytes, %d more than its %d\n", picture.source.c_str(),
+                     picture.name.c_str(), encoding.shortest, encoding.shortest - picture.bytes, picture.bytes);
+        std::exit(1);
+    }
+    // Fill to the exact size: a run gives its last cell to a literal (+1
+    // byte), longest run first; then a line repeats its colour code.
+    int size = encoding.shortest;
+    while (size < picture.bytes) {
+        auto longest = tokens.end();
+        for (auto t = tokens.begin(); t != tokens.end(); ++t)
+            if ((t->kind == Token::spaces || t->kind == Token::repeat) && t->count >= 2 && t->value >= 0x20 &&
+                (longest == tokens.end() || t->count > longest->count))
+                longest = t;
+        if (longest == tokens.end()) break;
+        longest->count -= 1;
+        tokens.insert(longest + 1, {Token::literal, longest->value});
+        ++encoding.split_runs;
+        ++size;
+    }
+    // The attribute starts black, so leading foreground-0 codes change nothing.
+    encoding.extra_codes = picture.bytes - size;
+    tokens.insert(tokens.begin(), encoding.extra_codes, Token{Token::foreground, 0});
+    for (const Token& token : tokens) {
+        switch (token.kind) {
+        case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+        case Token::background:
+            encoding.bytes.push_back(static_cast<std::uint8_t>(code_background + token.value));
+            break;
+        case Token::new_line: encoding.bytes.push_back(code_new_line); break;
+        case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+        case Token::spaces:
+            encoding.bytes.push_back(code_spaces);
+            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+            break;
+        case Token::repeat:
+            encoding.bytes.push_back(code_repeat);
+            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+            encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
+            break;
+        }
+    }
+    return encoding;
+}
+
+}  // namespace crunch
