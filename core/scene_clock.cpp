@@ -8,11 +8,11 @@ std::uint16_t scene_beat = 0;
 std::uint8_t scene_index = 0;
 std::uint8_t effect_mode = 0;
 
-std::uint8_t fx_params[5] = {0, 0, 0, 0, 0};
+std::uint8_t fx_params[5] = {0, 0, 1, 0, 0};
 std::int8_t drift_u_frac = 0;
 std::int8_t drift_v_frac = 0;
-std::int8_t drift_u_speed = 0;
-std::int8_t drift_v_speed = 0;
+std::int8_t drift_u_speed = 8;
+std::int8_t drift_v_speed = 3;
 std::uint8_t band_split = 0;
 std::uint8_t band_row_a = 0;
 std::uint8_t band_row_b = 0;

@@ -1,5 +1,5 @@
 // The show's pictures, images, point objects and noise tile, generated at
-// build time from the readable sources in data/art.
+// build time from the readable sources in data/pictures and data/images.
 #pragma once
 #include <cstdint>
 

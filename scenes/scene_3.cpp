@@ -19,7 +19,7 @@ namespace intro {
 
 namespace {
 
-// One case per frame of the scene; modes 0 and 6 draw nothing.
+// One case per frame of the scene; any other mode (0, 6) draws nothing.
 void draw_frame() {
     if (effect_mode == 1) noise_bands();
     else if (effect_mode == 2) noise_screen(fx_params[3]);

@@ -27,7 +27,6 @@ using host::OplChip;
 constexpr double sample_rate = 49716.0;
 // One tick at divisor 16384 in chip samples.
 constexpr double samples_per_tick = 16384.0 / 24.0;
-constexpr double one_ms = sample_rate / 1000.0;
 
 std::string temp_path(const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
@@ -124,91 +123,6 @@ Wav read_wav(const std::string& path) {
     return wav;
 }
 
-// Where the sound stops following its own recent past. Between register
-// writes the chip's output is a sum of steady partials that a linear
-// predictor fitted to the last few hundred samples continues closely; a new
-// pitch breaks the prediction from its first samples on. Returns sample
-// indices, found from the samples alone.
-std::vector<double> note_onsets(const std::vector<double>& x) {
-    constexpr int order = 32;
-    constexpr std::size_t window = 640;   // fitted samples, less than one player call
-    constexpr std::size_t refit = 256;    // the partials' levels drift slowly
-    constexpr double break_ratio = 0.02;  // error energy against the signal's, over a run
-    constexpr std::size_t run = 24;
-    std::vector<double> onsets;
-    std::vector<double> a(order + 1), r(order + 1), tmp(order + 1);
-    auto fit = [&](std::size_t end) {
-        // Autocorrelation of the Hann-windowed past, then Levinson-Durbin.
-        std::vector<double> w(window);
-        for (std::size_t i = 0; i < window; ++i)
-            w[i] = x[end - window + i] * (0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / window));
-        for (int k = 0; k <= order; ++k) {
-            double sum = 0;
-            for (std::size_t i = static_cast<std::size_t>(k); i < window; ++i) sum += w[i] * w[i - k];
-            r[k] = sum;
-        }
-        r[0] *= 1 + 1e-9;
-        std::fill(a.begin(), a.end(), 0.0);
-        a[0] = 1;
-        double err = r[0] + 1e-12;
-        for (int i = 1; i <= order; ++i) {
-            double acc = r[i];
-            for (int j = 1; j < i; ++j) acc += a[j] * r[i - j];
-            const double k = -acc / err;
-            tmp = a;
-            for (int j = 1; j < i; ++j) a[j] = tmp[j] + k * tmp[i - j];
-            a[i] = k;
-            err *= 1 - k * k;
-        }
-        double energy = 0;
-        for (std::size_t i = end - window; i < end; ++i) energy += x[i] * x[i];
-        return energy / window;
-    };
-    auto error_at = [&](std::size_t n) {
-        double e = x[n];
-        for (int j = 1; j <= order; ++j) e += a[j] * x[n - j];
-        return e;
-    };
-    std::size_t n = window + order;
-    double level = fit(n);
-    std::size_t fitted_at = n;
-    double run_energy = 0;
-    std::vector<double> recent(run, 0.0);
-    while (n < x.size()) {
-        if (n - fitted_at >= refit) {
-            level = fit(n);
-            fitted_at = n;
-        }
-        const double e = error_at(n);
-        run_energy += e * e - recent[n % run];
-        recent[n % run] = e * e;
-        if (level > 1e4 && run_energy / run > break_ratio * level) {
-            // The break began where the error first rose above the quiet
-            // error of the steady part.
-            std::size_t start = n;
-            while (start > n + 1 - run && recent[(start - 1) % run] > 0.05 * break_ratio * level) --start;
-            onsets.push_back(static_cast<double>(start));
-            n = start + window + order;  // fit again wholly after the change
-            if (n >= x.size()) break;
-            level = fit(n);
-            fitted_at = n;
-            run_energy = 0;
-            std::fill(recent.begin(), recent.end(), 0.0);
-            continue;
-        }
-        ++n;
-    }
-    return onsets;
-}
-
-// How far an onset lies from the nearest player call; calls are on the
-// odd ticks: tick t ends at t * 16384 / 24 samples from power-on.
-double distance_to_call(double onset, double first_call) {
-    const double period = 2 * samples_per_tick;
-    const double phase = std::fmod(onset - first_call, period);
-    return std::min(std::fabs(phase), std::fabs(period - std::fabs(phase)));
-}
-
 // Runs the song from the start through the timer interrupt, as the show
 // does, for `ticks` ticks, with a WAV and a capture.
 void play_song(std::uint32_t ticks, const std::string& wav, const std::string& capture) {
@@ -227,32 +141,182 @@ void play_song(std::uint32_t ticks, const std::string& wav, const std::string& c
     sound_choice = 0;
 }
 
-constexpr std::uint32_t one_pass_ticks = 6 * 64 * 6 + 12;  // six patterns of 64 six-tick rows
+constexpr std::uint32_t one_pass_ticks = 6 * 64 * 6;  // six patterns of 64 six-tick rows
 
-TEST(AudioTest, NoteOnsetsFallOnThePlayerCallsWithinOneMillisecond) {
+// Every data-port write, with the timer clock of the interrupt it came in.
+struct TimedWrite {
+    std::uint64_t clock;
+    std::uint8_t reg, value;
+};
+std::vector<TimedWrite> timed_writes;
+std::uint8_t latched = 0;
+void record_timed(bool is_write, std::uint16_t port, std::uint8_t value) {
+    if (!is_write) return;
+    if (port == 0x388) latched = value;
+    if (port == 0x389) timed_writes.push_back({host::timer_clock_at_last_interrupt(), latched, value});
+}
+
+TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
     const std::string wav_path = temp_path("pass.wav");
-    play_song(one_pass_ticks, wav_path, temp_path("pass.raw"));
+    timed_writes.clear();
+    host::reset_machine();
+    host::set_port_observer(record_timed);
+    // play_song resets the machine, which drops the observer: set it again inside.
+    host::start_audio({true, wav_path.c_str(), nullptr}, nullptr);
+    host::set_port_observer(record_timed);
+    sound_choice = 1;
+    opl_reset();
+    music_order_pos = music_pattern = music_row = music_substep = 0;
+    hook_timer();
+    set_timer_rate(show_timer_rate);
+    for (std::uint32_t i = 0; i < one_pass_ticks; ++i) host::raise_timer_interrupt();
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    host::finish_audio();
+    host::set_port_observer(nullptr);
+    sound_choice = 0;
+
     const Wav wav = read_wav(wav_path);
     ASSERT_EQ(wav.rate, sample_rate);
-    // The timer's first tick after power-on is at 16384 clocks; a pass lasts
-    // one tick short of 31.6 s after the music starts.
-    EXPECT_NEAR(static_cast<double>(wav.samples.size()), (one_pass_ticks + 0) * samples_per_tick, 1.0);
-    const std::vector<double> onsets = note_onsets(wav.samples);
-    const double first_call = samples_per_tick;  // tick 1
-    int at_row_starts = 0, off_grid = 0;
-    for (const double onset : onsets) {
-        if (distance_to_call(onset, first_call) > one_ms) {
-            ++off_grid;
-            ADD_FAILURE() << "onset at sample " << onset << " is " << distance_to_call(onset, first_call)
-                          << " samples from a player call";
+    // From power-on to the last tick: 16384 clocks a tick, 24 clocks a sample.
+    EXPECT_EQ(wav.samples.size(), std::size_t{one_pass_ticks} * 16384 / 24);
+    // The music writes come on the odd ticks only, each tick a whole divisor;
+    // the resets come before the first tick and after the last.
+    const std::uint64_t last_clock = std::uint64_t{one_pass_ticks} * 16384;
+    std::size_t music_writes = 0;
+    for (const TimedWrite& w : timed_writes)
+        if (w.clock > 0 && w.clock < last_clock) {
+            ++music_writes;
+            EXPECT_EQ(w.clock % 32768, 16384u) << "a write at clock " << w.clock;
         }
-        if (distance_to_call(onset, first_call + 0) <= one_ms &&
-            std::fmod(std::round((onset - first_call) / (2 * samples_per_tick)), 3) == 0)
-            ++at_row_starts;
+    EXPECT_GT(music_writes, 1000u);
+    // A plain chip fed each write at floor(clock / 24) gives the same samples.
+    static OplChip reference;
+    host::opl_chip_reset(reference);
+    std::vector<double> expected;
+    auto render_to = [&](std::uint64_t sample) {
+        while (expected.size() < sample) {
+            std::int16_t s;
+            host::opl_chip_render(reference, &s, 1);
+            expected.push_back(s);
+        }
+    };
+    for (const TimedWrite& w : timed_writes) {
+        render_to(w.clock / 24);
+        host::opl_chip_write(reference, w.reg, w.value);
     }
-    std::printf("onsets: %zu, at row starts: %d, off the grid: %d\n", onsets.size(), at_row_starts, off_grid);
-    // 384 rows; nearly every one changes some pitch.
-    EXPECT_GT(at_row_starts, 300);
+    render_to(wav.samples.size());
+    ASSERT_EQ(expected.size(), wav.samples.size());
+    std::size_t first_difference = expected.size();
+    for (std::size_t i = 0; i < expected.size() && first_difference == expected.size(); ++i)
+        if (expected[i] != wav.samples[i]) first_difference = i;
+    EXPECT_EQ(first_difference, expected.size()) << "the WAV departs from the tick grid at sample " << first_difference;
+    // And it is music: not silence.
+    double energy = 0;
+    for (const double s : wav.samples) energy += s * s;
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(wav.samples.size())), 1000.0);
+}
+
+bool have_adplay() { return std::system("command -v adplay >/dev/null 2>&1") == 0; }
+
+Wav adplay_render(const std::string& capture) {
+    const std::string out = capture + ".adplay.wav";
+    const std::string command =
+        "adplay -O disk -d '" + out + "' -e nuked --stereo -f 49716 '" + capture + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_wav(out);
+}
+
+// Short-term level in dB, per 100 ms, from `start`.
+std::vector<double> levels_db(const std::vector<double>& x, std::size_t start, std::size_t blocks) {
+    const std::size_t block = 4972;
+    std::vector<double> out;
+    for (std::size_t b = 0; b < blocks && start + (b + 1) * block <= x.size(); ++b) {
+        double e = 0;
+        for (std::size_t i = start + b * block; i < start + (b + 1) * block; ++i) e += x[i] * x[i];
+        out.push_back(10 * std::log10(e / block + 1));
+    }
+    return out;
+}
+
+TEST(AudioTest, AdPlugPlaysTheCapturesLikeOurOwnRendering) {
+    if (!have_adplay()) GTEST_SKIP() << "adplay is not installed";
+    const std::string wav_path = temp_path("song.wav");
+    const std::string raw_path = temp_path("song.raw");
+    const std::string dro_path = temp_path("song.dro");
+    play_song(one_pass_ticks, wav_path, raw_path);
+    play_song(one_pass_ticks, temp_path("song2.wav"), dro_path);
+    const Wav ours = read_wav(wav_path);
+    const Wav raw = adplay_render(raw_path);
+    const Wav dro = adplay_render(dro_path);
+    ASSERT_EQ(raw.rate, sample_rate);
+    // Ours starts at power-on, the captures at the first write; the music
+    // itself starts one tick later in ours.
+    const auto music_start = static_cast<std::size_t>(samples_per_tick);
+    const double music_samples = static_cast<double>(ours.samples.size() - music_start);
+    // RAW: one delay unit per player call, so the lengths agree to a call.
+    EXPECT_NEAR(static_cast<double>(raw.samples.size()), music_samples, 2 * samples_per_tick);
+    // DRO counts milliseconds.
+    EXPECT_NEAR(static_cast<double>(dro.samples.size()), music_samples, 0.1 * sample_rate);
+    // Levels alike, 100 ms by 100 ms. AdPlug's OPL3 core applies the
+    // waveform registers that a YM3812 ignores here, so the timbre differs.
+    const std::vector<double> a = levels_db(ours.samples, music_start, 300);
+    const std::vector<double> b = levels_db(raw.samples, 0, 300);
+    ASSERT_EQ(a.size(), b.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    std::printf("worst level difference per 100 ms: %.1f dB\n", worst);
+    EXPECT_LT(worst, 6.0);
+}
+
+// The built program, headless, for the whole show.
+TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
+    const char* binary = std::getenv("INTRO_BINARY");
+    if (!binary) GTEST_SKIP() << "INTRO_BINARY is not set";
+    const std::string on_wav = temp_path("show_on.wav"), off_wav = temp_path("show_off.wav");
+    const std::string raw = temp_path("show.raw");
+    const std::string run_on = std::string(binary) + " --headless --sound on --wav '" + on_wav +
+                               "' --opl-capture '" + raw + "' >/dev/null 2>&1";
+    const std::string run_off = std::string(binary) + " --headless --sound off --wav '" + off_wav + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(run_on.c_str()), 0) << run_on;
+    ASSERT_EQ(std::system(run_off.c_str()), 0) << run_off;
+    const Wav on = read_wav(on_wav), off = read_wav(off_wav);
+    ASSERT_EQ(on.rate, sample_rate);
+    // The show lasts about 158 s (some 11,500 ticks); its WAV is whole ticks long.
+    const double seconds = static_cast<double>(on.samples.size()) / sample_rate;
+    EXPECT_NEAR(seconds, 158.1, 0.5);
+    EXPECT_EQ(off.samples.size(), on.samples.size());
+    std::size_t loud = 0;
+    for (const double s : off.samples) loud += s != 0;
+    EXPECT_EQ(loud, 0u) << "music off must leave the chip silent";
+    // Music from the first tick to the end: no second of it is silent.
+    const std::vector<double> levels = levels_db(on.samples, static_cast<std::size_t>(samples_per_tick),
+                                                 static_cast<std::size_t>(seconds * 10) - 1);
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << i * 0.1 << " s";
+    if (have_adplay()) {
+        const Wav played = adplay_render(raw);
+        EXPECT_NEAR(static_cast<double>(played.samples.size()), static_cast<double>(on.samples.size()),
+                    0.01 * sample_rate);
+    }
+}
+
+int notices = 0;
+void count_notice(const char*) { ++notices; }
+
+TEST(AudioTest, NoDeviceIsNoticedOnceAndOnlyWhenTheChipIsUsed) {
+    ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    host::reset_machine();
+    notices = 0;
+    host::start_audio({false, nullptr, nullptr}, count_notice);
+    host::finish_audio();
+    EXPECT_EQ(notices, 0) << "music off must not open the device";
+    host::start_audio({false, nullptr, nullptr}, count_notice);
+    opl_reset();
+    opl_write(0xB0, 0x31);
+    host::finish_audio();
+    EXPECT_EQ(notices, 1);
+    ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ const ImageCase image_cases[] = {
     {"scene3_map.txt", runs_scene3_map, sizeof runs_scene3_map, 686, 4094, 0, 8192},
 };
 
+void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.file; }
+
 class RunImage : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(RunImage, EndsWithItsOnlyEndPairAndFitsItsDestination) {
@@ -43,7 +46,9 @@ TEST_P(RunImage, EndsWithItsOnlyEndPairAndFitsItsDestination) {
     ASSERT_EQ(c.stored_bytes, 2u * c.pairs);
     int total = 0;
     for (int k = 0; k < c.pairs; ++k) {
-        if (k + 1 < c.pairs) EXPECT_NE(c.image[2 * k], 0xFD) << "end value in pair " << k;
+        if (k + 1 < c.pairs) {
+            EXPECT_NE(c.image[2 * k], 0xFD) << "end value in pair " << k;
+        }
         total += c.image[2 * k + 1];
     }
     EXPECT_EQ(c.image[2 * c.pairs - 2], 0xFD);
@@ -67,7 +72,9 @@ TEST_P(RunImage, UnpacksToItsSourceAndWritesNothingElse) {
     for (int i = 0; i < c.unpacked_bytes; ++i)
         ASSERT_EQ(destination[c.start + i], piece.image.bytes[i]) << c.file << " byte " << i;
     for (int i = 0; i < 8192; ++i)
-        if (i < c.start || i >= c.start + c.unpacked_bytes) ASSERT_EQ(destination[i], untouched) << "byte " << i;
+        if (i < c.start || i >= c.start + c.unpacked_bytes) {
+            ASSERT_EQ(destination[i], untouched) << "byte " << i;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredImages, RunImage, testing::ValuesIn(image_cases));
@@ -96,6 +103,8 @@ const PointCase point_cases[] = {
      {{0xFF, 112}, {0xEE, 105}, {0x0F, 1}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
+
+void PrintTo(const PointCase& c, std::ostream* out) { *out << c.file; }
 
 class PointObject : public testing::TestWithParam<PointCase> {};
 

@@ -10,7 +10,6 @@
 
 #include "core/random.h"
 #include "core/scene_clock.h"
-#include "effects/sphere.h"
 #include "effects/tunnel.h"
 #include "platform/video.h"
 #include "screen/canvas.h"

@@ -21,24 +21,21 @@ struct Pass {
     std::string hash;
 };
 
-struct Run {
+struct ShowRun {
     int status = -1;
     std::string output;
     std::vector<Pass> passes;
 };
 
-std::string binary() {
-    const char* path = std::getenv("INTRO_BINARY");
-    return path ? path : "intro";
-}
+std::string binary() { return INTRO_BINARY; }
 
 std::string temp_path(const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/intro_show_test_" + std::to_string(::getpid()) + "_" + name;
 }
 
-Run run(const std::string& arguments) {
-    Run result;
+ShowRun play(const std::string& arguments) {
+    ShowRun result;
     const std::string hashes = temp_path("hashes");
     // Only the virtual clock writes hashes.
     const bool headless = arguments.find("--headless") != std::string::npos;
@@ -56,14 +53,14 @@ Run run(const std::string& arguments) {
     return result;
 }
 
-const Pass* first_pass(const Run& run, unsigned long scene_index, unsigned long scene_beat) {
+const Pass* first_pass(const ShowRun& run, unsigned long scene_index, unsigned long scene_beat) {
     for (const Pass& pass : run.passes)
         if (pass.scene_index == scene_index && pass.scene_beat == scene_beat) return &pass;
     return nullptr;
 }
 
 TEST(Show, PlaysAllFiveScenesAndEndsByItself) {
-    const Run show = run("--headless --sound off");
+    const ShowRun show = play("--headless --sound off");
     ASSERT_EQ(show.status, 0) << show.output;
     ASSERT_FALSE(show.passes.empty());
     // The first pass draws before any tick.
@@ -89,8 +86,8 @@ TEST(Show, PlaysAllFiveScenesAndEndsByItself) {
 }
 
 TEST(Show, SameRunGivesTheSamePictures) {
-    const Run a = run("--headless --sound off --ticks 600");
-    const Run b = run("--headless --sound off --ticks 600");
+    const ShowRun a = play("--headless --sound off --ticks 600");
+    const ShowRun b = play("--headless --sound off --ticks 600");
     ASSERT_EQ(a.passes.size(), 601u);
     ASSERT_EQ(a.passes.size(), b.passes.size());
     for (std::size_t i = 0; i < a.passes.size(); ++i) ASSERT_EQ(a.passes[i].hash, b.passes[i].hash) << "pass " << i;
@@ -98,7 +95,7 @@ TEST(Show, SameRunGivesTheSamePictures) {
 
 TEST(Show, SkipTenBeatsBeforeTheEndOfSceneZeroDiscardsTheRest) {
     // Beat 566 comes on tick 2261; the key is pending before the pass after it.
-    const Run show = run("--headless --sound off --ticks 2300 --key 2261:x");
+    const ShowRun show = play("--headless --sound off --ticks 2300 --key 2261:x");
     ASSERT_EQ(show.status, 0) << show.output;
     const Pass* ended = first_pass(show, 1, 4096);
     ASSERT_NE(ended, nullptr);
@@ -112,7 +109,7 @@ TEST(Show, SkipTenBeatsBeforeTheEndOfSceneZeroDiscardsTheRest) {
 }
 
 TEST(Show, EscapeEndsAtOnceAfterThatPass) {
-    const Run show = run("--headless --sound off --key 500:esc");
+    const ShowRun show = play("--headless --sound off --key 500:esc");
     ASSERT_EQ(show.status, 0) << show.output;
     ASSERT_FALSE(show.passes.empty());
     EXPECT_EQ(show.passes.back().tick, 500u);
@@ -122,7 +119,7 @@ TEST(Show, EscapeEndsAtOnceAfterThatPass) {
 }
 
 TEST(Show, KeyWithoutCharacterCodeSkipsTwice) {
-    const Run show = run("--headless --sound off --ticks 101 --key 100:nul --key 100:H");
+    const ShowRun show = play("--headless --sound off --ticks 101 --key 100:nul --key 100:H");
     ASSERT_EQ(show.status, 0) << show.output;
     // Two passes after tick 100, one for each character, then the pass of tick 101.
     ASSERT_EQ(show.passes.size(), 103u);
@@ -133,7 +130,7 @@ TEST(Show, KeyWithoutCharacterCodeSkipsTwice) {
 }
 
 TEST(Show, PrintsTheNoticeInUtf8) {
-    const Run show = run("--headless --sound off --ticks 0");
+    const ShowRun show = play("--headless --sound off --ticks 0");
     EXPECT_NE(show.output.find("Jotta äänikortti toimisi ilman suurempia ongelmia, on sen hyvä olla"), std::string::npos);
     EXPECT_NE(show.output.find("[0] Ei ääntä\n\n\r>"), std::string::npos);
     EXPECT_NE(show.output.find("jos ehdit lukea tämän niin liity meihin"), std::string::npos);
@@ -141,7 +138,7 @@ TEST(Show, PrintsTheNoticeInUtf8) {
 
 TEST(Show, ScreenAtWritesTheTextPage) {
     const std::string page = temp_path("page.bin");
-    const Run show = run("--headless --sound off --ticks 10 --screen-at 10:" + page);
+    const ShowRun show = play("--headless --sound off --ticks 10 --screen-at 10:" + page);
     ASSERT_EQ(show.status, 0) << show.output;
     std::ifstream file(page, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -158,7 +155,7 @@ struct BadOptions {
 class ShowOptions : public ::testing::TestWithParam<BadOptions> {};
 
 TEST_P(ShowOptions, RefusedWithOneLineAndStatusTwo) {
-    const Run show = run(GetParam().arguments);
+    const ShowRun show = play(GetParam().arguments);
     EXPECT_EQ(show.status, 2);
     EXPECT_NE(show.output.find(GetParam().complaint), std::string::npos) << show.output;
     EXPECT_EQ(std::count(show.output.begin(), show.output.end(), '\n'), 1) << show.output;

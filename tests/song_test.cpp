@@ -85,7 +85,9 @@ TEST(SongTest, CellsUseOnlyTheListedNotesBlocksAndEffects) {
                 if ((c.effect & 0xF0) == 0xA0) {
                     EXPECT_EQ(ch, 1) << where << ": only channel 1 carries arpeggios";
                     arpeggios_seen.insert(c.effect);
-                    if (c.block != 0xFF) EXPECT_LT(c.note + (c.effect & 0x0F), 48) << where;
+                    if (c.block != 0xFF) {
+                        EXPECT_LT(c.note + (c.effect & 0x0F), 48) << where;
+                    }
                 } else {
                     EXPECT_TRUE(inert.count(c.effect)) << where << " effect " << int{c.effect};
                 }

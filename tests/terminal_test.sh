@@ -40,8 +40,8 @@ start() {  # width height environment... -- command
     tm set-option -t show -g remain-on-exit on >/dev/null
     sleep 0.3
 }
-run_in_shell() {  # the show's command line
-    tm send-keys -t show "stty -g > $work/before; bash -c 'echo \$\$ > $work/pid; exec $*'; echo \$? > $work/status; stty -g > $work/after; clear" Enter
+run_in_shell() {  # the show's command line; the shell ignores Ctrl-C so that it goes on to check
+    tm send-keys -t show "trap '' INT; stty -g > $work/before; bash -c 'echo \$\$ > $work/pid; exec $*'; echo \$? > $work/status; stty -g > $work/after; clear" Enter
 }
 
 # 1. Prompt, ignored keys, the show in colour, the cursor, ESC, the terminal back.

@@ -224,7 +224,9 @@ Picture read_picture(const std::string& path) {
     picture.source = path.substr(path.find_last_of('/') + 1);
     std::vector<std::vector<std::string>> glyphs;
     std::vector<std::string> foreground, background;
+    std::vector<int> glyph_lines, foreground_lines, background_lines;  // file lines of the rows
     std::vector<std::string>* grid = nullptr;
+    std::vector<int>* grid_lines = nullptr;
     std::vector<std::vector<std::string>>* glyph_grid = nullptr;
     bool have_start = false;
     std::string line;
@@ -234,9 +236,10 @@ Picture read_picture(const std::string& path) {
         if (line.empty() || line[0] == '#') continue;
         if (line.size() >= 2 && line.front() == '|' && line.back() == '|') {
             const std::string inside = line.substr(1, line.size() - 2);
+            if (!grid_lines) fail("a grid row before glyphs, foreground or background");
+            grid_lines->push_back(line_number);
             if (glyph_grid) glyph_grid->push_back(utf8_characters(inside));
-            else if (grid) grid->push_back(inside);
-            else fail("a grid row before glyphs, foreground or background");
+            else grid->push_back(inside);
             continue;
         }
         const std::vector<std::string> words = words_of(line);
@@ -246,6 +249,7 @@ Picture read_picture(const std::string& path) {
         if (words.size() != arguments + 1) fail("'" + key + "' takes " + std::to_string(arguments) + " arguments");
         grid = nullptr;
         glyph_grid = nullptr;
+        grid_lines = nullptr;
         if (key == "picture") picture.name = words[1];
         else if (key == "start") {
             picture.start_row = to_int(words[1]);
@@ -254,9 +258,9 @@ Picture read_picture(const std::string& path) {
         } else if (key == "bytes") picture.bytes = to_int(words[1]);
         else if (key == "lines") picture.lines = to_int(words[1]);
         else if (key == "every_cell") picture.every_cell = true;
-        else if (key == "glyphs") glyph_grid = &glyphs;
-        else if (key == "foreground") grid = &foreground;
-        else if (key == "background") grid = &background;
+        else if (key == "glyphs") glyph_grid = &glyphs, grid_lines = &glyph_lines;
+        else if (key == "foreground") grid = &foreground, grid_lines = &foreground_lines;
+        else if (key == "background") grid = &background, grid_lines = &background_lines;
         else fail("unknown directive '" + key + "'");
     }
     line_number = 0;
@@ -269,7 +273,7 @@ Picture read_picture(const std::string& path) {
     if (picture.start_column < 0 || picture.start_row < 0 || picture.start_row + picture.lines > screen_rows)
         fail("the lines run below the screen's last row");
     for (std::size_t r = 0; r < glyphs.size(); ++r) {
-        line_number = static_cast<int>(r) + 1;
+        line_number = glyph_lines[r];
         const std::size_t width = glyphs[r].size();
         if (foreground[r].size() != width || background[r].size() != width)
             fail("row " + std::to_string(r) + ": the colour rows differ in width from the glyph row");
@@ -283,8 +287,12 @@ Picture read_picture(const std::string& path) {
             if (code < 0) fail("row " + std::to_string(r) + ": '" + glyphs[r][x] + "' is no code page 437 glyph");
             if (code >= 28 && code <= 31)
                 fail("row " + std::to_string(r) + ": characters 28-31 are codes the pictures never use");
-            cells.push_back({static_cast<std::uint8_t>(code), colour_digit(foreground[r][x], 15, "foreground"),
-                             colour_digit(background[r][x], 7, "background")});
+            line_number = foreground_lines[r];
+            const int fore = colour_digit(foreground[r][x], 15, "foreground");
+            line_number = background_lines[r];
+            const int back = colour_digit(background[r][x], 7, "background");
+            line_number = glyph_lines[r];
+            cells.push_back({static_cast<std::uint8_t>(code), fore, back});
         }
         picture.rows.push_back(cells);
     }

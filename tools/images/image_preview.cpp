@@ -180,6 +180,7 @@ void preview_points(const char* name, const std::uint8_t* points, int count) {
     }
     write_png(std::string(name) + ".png", montage(frames, 4));
     frames.clear();
+    intro::make_tunnel_texture(0x22, 0x33, 0xBB, 0xEE);  // scene 2's tunnel
     for (const auto& view : views) {
         intro::clear_canvas(4000);
         intro::set_point_scale(static_cast<std::uint16_t>(view.step));
