@@ -272,8 +272,7 @@ TEST(AudioTest, AdPlugPlaysTheCapturesLikeOurOwnRendering) {
 
 // The built program, headless, for the whole show.
 TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
-    const char* binary = std::getenv("INTRO_BINARY");
-    if (!binary) GTEST_SKIP() << "INTRO_BINARY is not set";
+    const char* binary = INTRO_BINARY;
     const std::string on_wav = temp_path("show_on.wav"), off_wav = temp_path("show_off.wav");
     const std::string raw = temp_path("show.raw");
     const std::string run_on = std::string(binary) + " --headless --sound on --wav '" + on_wav +

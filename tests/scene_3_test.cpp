@@ -130,13 +130,11 @@ const SceneRun& recorded_run() {
         timer_ticks.store(ticks_done);
         for (TextCell& cell : text_memory) cell = {half_block, 0x00};
 
-        while (scene_beat == beat_marker_4096 || scene_beat < 600) call_scene(r, 1);
-        while (scene_beat == 600) call_scene(r, 1);  // up to the first tick after beat 600
-        while ((ticks_done & 3) != 1) call_scene(r, 1);  // back on beat 601
+        // Up to the call that reaches beat 601, then a skip of 24 beats.
+        while (scene_beat == beat_marker_4096 || scene_beat < 601) call_scene(r, 1);
         call_scene(r, 96);
         r.beat_after_skip = scene_beat;
-        while (scene_beat < 766) call_scene(r, 1);
-        while ((ticks_done & 3) != 1 || scene_beat == 766) call_scene(r, 1);  // beat 767
+        while (scene_beat < 767) call_scene(r, 1);
         text_memory[999].character = 'x';  // for the last beat's half blocks to replace
         call_scene(r, 8);  // beat 768 and two more beats' worth of ticks
         r.index_after_end = scene_index;
