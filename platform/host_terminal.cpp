@@ -245,25 +245,55 @@ void drain_wake_pipe() {
 
 // --- The screen ----------------------------------------------------------
 
-void append_colours(std::string& out, std::uint8_t attribute) {
-    std::uint8_t foreground = attribute & 0x0F;
-    std::uint8_t background = attribute >> 4;
+// The SGR parameters of each colour as foreground and as background, made
+// once: a frame of noise changes colour at almost every cell.
+struct ColourCodes {
+    std::string foreground[16];
+    std::string background[16];
+} colour_codes;
+
+void prepare_colour_codes() {
+    for (std::uint8_t colour = 0; colour < 16; ++colour) {
+        colour_codes.foreground[colour] = sgr_colour(terminal.depth, colour, false);
+        colour_codes.background[colour] = sgr_colour(terminal.depth, colour, true);
+    }
+}
+
+// Colours as the terminal stands after the last SGR written; -1: unknown.
+struct ShownColours {
+    int foreground = -1, background = -1;
+    bool blink = false;
+};
+
+// Writes only what changed from `shown`.
+void append_colours(std::string& out, std::uint8_t attribute, ShownColours& shown) {
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4;
     bool blink = false;
     if (!blink_disabled()) {
         blink = (background & 8) != 0;
         background &= 7;
     }
-    out += "\x1b[0";
-    if (blink) out += ";5";
-    out += ';';
-    out += sgr_colour(terminal.depth, foreground, false);
-    out += ';';
-    out += sgr_colour(terminal.depth, background, true);
+    const bool new_foreground = foreground != shown.foreground, new_background = background != shown.background;
+    if (!new_foreground && !new_background && blink == shown.blink) return;
+    out += "\x1b[";
+    if (blink != shown.blink || shown.foreground < 0) {
+        out += blink ? "0;5;" : "0;";
+        shown.foreground = shown.background = -1;
+    }
+    if (foreground != shown.foreground) {
+        out += colour_codes.foreground[foreground];
+        if (background != shown.background) out += ';';
+    }
+    if (background != shown.background) out += colour_codes.background[background];
     out += 'm';
+    shown = {foreground, background, blink};
 }
 
 void append_move(std::string& out, int row, int column) {
-    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    char move[16];
+    const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
+    out.append(move, static_cast<std::size_t>(length));
 }
 
 void measure_terminal() {
@@ -301,9 +331,10 @@ void present_page() {
     if (!page_fits()) return;
     const int top = (terminal.height - text_rows) / 2;
     const int left = (terminal.width - text_columns) / 2;
-    std::string out;
+    static std::string out;
+    out.clear();
     int next_cell = -1;  // where the terminal's cursor stands after the last glyph
-    int shown_attribute = -1;
+    ShownColours colours;
     for (int cell = 0; cell < text_cells; ++cell) {
         const TextCell now = text_memory[cell];
         if (terminal.shown_valid && terminal.shown[cell].character == now.character &&
@@ -311,11 +342,8 @@ void present_page() {
             continue;
         if (out.empty()) out = "\x1b[?2026h";
         if (cell != next_cell) append_move(out, top + cell / text_columns, left + cell % text_columns);
-        if (now.attribute != shown_attribute) {
-            append_colours(out, now.attribute);
-            shown_attribute = now.attribute;
-        }
-        append_cp437(out, now.character == 0xFF ? 0x00 : now.character);
+        append_colours(out, now.attribute, colours);
+        append_cp437(out, now.character);
         terminal.shown[cell] = now;
         next_cell = (cell % text_columns == text_columns - 1) ? -1 : cell + 1;
     }
@@ -461,6 +489,7 @@ bool install_terminal(const TerminalSetup& setup) {
     terminal.setup = setup;
     terminal.depth = setup.colours ? *setup.colours
                                    : colour_depth_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"));
+    prepare_colour_codes();
     if (::pipe2(terminal.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         std::perror("intro: pipe");
         return false;
