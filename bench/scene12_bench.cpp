@@ -1,10 +1,9 @@
 // Per-frame costs of scenes 1 and 2: the landscape, the point object in
-// both layouts, the presenter and the noise band.
+// both layouts and the presenter.
 #include <benchmark/benchmark.h>
 
 #include "data/art.h"
 #include "effects/landscape.h"
-#include "effects/noise.h"
 #include "effects/points.h"
 #include "screen/canvas.h"
 
@@ -48,14 +47,6 @@ void BM_PresentCanvas(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentCanvas);
-
-void BM_NoiseBands(benchmark::State& state) {
-    for (auto _ : state) {
-        noise_bands();
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_NoiseBands);
 
 }  // namespace
 }  // namespace intro

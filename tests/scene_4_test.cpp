@@ -12,6 +12,7 @@
 #include "data/tables.h"
 #include "platform/video.h"
 #include "reference_random.h"
+#include "scene_driver.h"
 #include "screen/canvas.h"
 #include "writer/writer.h"
 
@@ -40,21 +41,8 @@ void enter_scene_4() {
 
 // One pass of the main loop per tick: a frame, then that tick's work.
 void run_to_beat(int b) {
-    while (ticks_done < tick_of_beat(b)) {
-        timer_ticks.store(static_cast<std::uint16_t>(timer_ticks.load() + 1));
-        run_scene_4();
-    }
+    run_scene_until_tick(run_scene_4, static_cast<std::uint16_t>(tick_of_beat(b)));
     ASSERT_EQ(scene_beat, b);
-}
-
-bool box_holds_glyph(int x, int y, std::uint8_t code) {
-    const int g = code & 0x1F;
-    for (int r = 0; r < 3; ++r) {
-        for (int j = 0; j < 4; ++j) {
-            if (canvas[(y + r) * 80 + x + j] != glyph_table[12 * g + 4 * r + j]) return false;
-        }
-    }
-    return true;
 }
 
 class Scene4 : public ::testing::Test {

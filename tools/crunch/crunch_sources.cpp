@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/host_cp437.h"
+#include "tools/source_text.h"
 
 namespace crunch {
 namespace {
@@ -20,20 +21,10 @@ constexpr int max_run = 256;
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
-std::string source_name;
-int line_number = 0;
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line_number, message.c_str());
-    std::exit(1);
-}
-
-int to_int(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') fail("not a number: '" + text + "'");
-    return static_cast<int>(value);
-}
+using source_text::fail;
+using source_text::line_number;
+using source_text::source_name;
+using source_text::to_int;
 
 // Splits UTF-8 text into its characters (each a short string).
 std::vector<std::string> utf8_characters(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data/tables.h"
+#include "tools/source_text.h"
 
 namespace art {
 namespace {
@@ -17,20 +18,10 @@ namespace {
 constexpr std::uint8_t end_value = 0xFD;
 constexpr int max_count = 255;
 
-std::string source_name;
-int line_number = 0;
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line_number, message.c_str());
-    std::exit(1);
-}
-
-int to_int(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') fail("not a number: '" + text + "'");
-    return static_cast<int>(value);
-}
+using source_text::fail;
+using source_text::line_number;
+using source_text::source_name;
+using source_text::to_int;
 
 std::uint8_t to_byte(const std::string& text) {
     char* end = nullptr;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/source_text.h"
+
 namespace {
 
 constexpr int pattern_count = 6;
@@ -28,13 +30,9 @@ struct Cell {
 };
 using Pattern = std::array<std::array<Cell, channel_count>, rows_per_pattern>;
 
-std::string source_name;
-int line_number = 0;
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line_number, message.c_str());
-    std::exit(1);
-}
+using source_text::fail;
+using source_text::line_number;
+using source_text::source_name;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
