@@ -1,6 +1,8 @@
 #include "platform/host_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -148,8 +150,33 @@ void audio_callback(void*, Uint8* stream, int length_bytes) {
     live.position.store(position + count, std::memory_order_relaxed);
 }
 
+// The sound libraries under SDL report a missing card on stderr, which is
+// the user's terminal; the one-line notice says it instead.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 void open_live_output() {
     live.tried = true;
+    const QuietStderr quiet;
     opl_chip_reset(live.chip);
     for (auto& value : live.image) value.store(0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
