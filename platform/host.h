@@ -46,6 +46,9 @@ std::uint64_t timer_interrupts_taken();
 // sample rate is exactly this clock / 24, so a register write made inside the
 // handler belongs at chip sample timer_clock_at_last_interrupt() / 24.
 std::uint64_t timer_clock_at_last_interrupt();
+// When the most recent timer interrupt was raised, in steady-clock
+// nanoseconds: lets a consumer tell how far the show has gone past that tick.
+std::uint64_t steady_ns_at_last_interrupt();
 // End-of-interrupt commands seen on port 0x20.
 std::uint64_t end_of_interrupt_count();
 // Ticks counted by the handler that vector 8 held at power-on: the system's

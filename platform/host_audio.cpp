@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -82,7 +83,7 @@ std::vector<CapturedWrite> capture;
 
 // ---- Live output. The interrupt's writes go through a queue to the audio
 // callback, which applies each at its stamped sample while it renders, a
-// fixed lag behind the newest tick: so every row lasts exactly its six ticks
+// fixed lag behind the show's clock: so every row lasts exactly its six ticks
 // in the sound, however the threads are scheduled.
 struct PendingWrite {
     std::uint64_t sample;
@@ -123,14 +124,26 @@ std::uint64_t next_queued_sample() {
     return live.queue[next % queue_size].sample;
 }
 
+// The sample the show has reached now: the newest tick's, plus the time
+// since that tick (at most one tick, in case the next one is late).
+std::uint64_t show_sample_now() {
+    const std::uint64_t tick_sample = current_sample();
+    const auto now_ns = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t since_ns = now_ns - std::min(now_ns, steady_ns_at_last_interrupt());
+    const std::uint64_t tick_samples = timer_divisor() / timer_clocks_per_opl_sample;
+    return tick_sample + std::min(since_ns * opl_sample_rate_hz / 1'000'000'000, tick_samples);
+}
+
 void audio_callback(void*, Uint8* stream, int length_bytes) {
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const auto count = static_cast<std::uint64_t>(length_bytes) / sizeof(std::int16_t);
-    const std::uint64_t newest = current_sample();
+    const std::uint64_t now = show_sample_now();
     std::uint64_t position = live.position.load(std::memory_order_relaxed);
     // The first call, or a device that stalled: join the show a lag behind.
-    if (!live.started || newest > position + 2 * live.lag_samples) {
-        position = newest > live.lag_samples ? newest - live.lag_samples : 0;
+    if (!live.started || now > position + 2 * live.lag_samples) {
+        position = now > live.lag_samples ? now - live.lag_samples : 0;
         live.started = true;
     }
     if (live.overflowed.exchange(false)) {
@@ -190,9 +203,11 @@ void open_live_output() {
         SDL_AudioSpec obtained{};
         live.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (live.device != 0) {
-            // A whole callback and one tick behind the newest tick: every
-            // write of a sample is queued before the callback renders it.
-            live.lag_samples = obtained.samples + timer_divisor() / timer_clocks_per_opl_sample;
+            // Writes come only on ticks, and a tick's writes are queued
+            // when it is raised; so rendering two callbacks behind the
+            // show's clock finds every write of a sample already queued,
+            // with a callback to spare for an uneven device.
+            live.lag_samples = 2 * std::uint64_t{obtained.samples};
             SDL_PauseAudioDevice(live.device, 0);
             return;
         }

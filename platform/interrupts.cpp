@@ -1,6 +1,7 @@
 #include "platform/interrupts.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "platform/host_internal.h"
@@ -21,6 +22,7 @@ std::atomic<std::uint64_t> bios_ticks{0};
 std::atomic<std::uint64_t> interrupts_taken{0};
 std::atomic<std::uint64_t> eoi_count{0};
 std::atomic<std::uint64_t> timer_clocks{0};
+std::atomic<std::uint64_t> last_interrupt_ns{0};
 bool timer_in_service = false;  // guarded by interrupt_flag
 void (*interrupt_listener)() = nullptr;
 
@@ -56,6 +58,9 @@ bool raise_timer_interrupt() {
         std::lock_guard<std::mutex> cpu(interrupt_flag);
         if (!timer_in_service && vectors[timer_vector]) {
             timer_in_service = true;
+            last_interrupt_ns.store(static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count()));
             timer_clocks.fetch_add(timer_divisor());
             vectors[timer_vector]();
             interrupts_taken.fetch_add(1);
@@ -69,6 +74,7 @@ bool raise_timer_interrupt() {
 std::uint64_t timer_interrupts_taken() { return interrupts_taken.load(); }
 std::uint64_t end_of_interrupt_count() { return eoi_count.load(); }
 std::uint64_t timer_clock_at_last_interrupt() { return timer_clocks.load(); }
+std::uint64_t steady_ns_at_last_interrupt() { return last_interrupt_ns.load(); }
 std::uint64_t bios_clock_ticks() { return bios_ticks.load(); }
 void on_timer_interrupt(void (*listener)()) { interrupt_listener = listener; }
 
