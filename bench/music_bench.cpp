@@ -22,9 +22,7 @@ constexpr std::uint32_t pass_ticks = 6 * 64 * 6;  // one pass of the order list,
 constexpr double pass_seconds = pass_ticks * 16384.0 / 24.0 / 49716.0;
 
 // One pass through the timer interrupt, as the show plays it.
-void play_pass(const char* wav_path) {
-    host::reset_machine();
-    host::start_audio({true, wav_path, nullptr}, nullptr);
+void drive_pass() {
     sound_choice = 1;
     opl_reset();
     music_order_pos = music_pattern = music_row = music_substep = 0;
@@ -33,8 +31,14 @@ void play_pass(const char* wav_path) {
     for (std::uint32_t i = 0; i < pass_ticks; ++i) host::raise_timer_interrupt();
     set_timer_rate(standard_timer_rate);
     unhook_timer();
-    host::finish_audio();
     sound_choice = 0;
+}
+
+void play_pass(const char* wav_path) {
+    host::reset_machine();
+    host::start_audio({true, wav_path, nullptr}, nullptr);
+    drive_pass();
+    host::finish_audio();
 }
 
 struct Write {
@@ -54,15 +58,7 @@ void BM_EmulatorAlone(benchmark::State& state) {
         host::reset_machine();
         host::set_port_observer(record);
         // Record the pass's writes once, without rendering.
-        sound_choice = 1;
-        opl_reset();
-        music_order_pos = music_pattern = music_row = music_substep = 0;
-        hook_timer();
-        set_timer_rate(show_timer_rate);
-        for (std::uint32_t i = 0; i < pass_ticks; ++i) host::raise_timer_interrupt();
-        set_timer_rate(standard_timer_rate);
-        unhook_timer();
-        sound_choice = 0;
+        drive_pass();
         host::set_port_observer(nullptr);
     }
     static opl3_chip chip;
