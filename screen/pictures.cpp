@@ -6,12 +6,6 @@ namespace intro {
 
 namespace {
 
-constexpr std::uint8_t code_new_line = 24;
-constexpr std::uint8_t code_spaces = 25;
-constexpr std::uint8_t code_repeat = 26;
-constexpr std::uint8_t code_bright = 27;
-constexpr std::uint8_t runs_end = 0xFD;
-
 // Writes `count` cells from byte offset `position`, running on into the next
 // rows. On the PC, offsets past the page land in off-screen video memory;
 // here they are not kept.
@@ -38,20 +32,20 @@ void draw_crunched(const std::uint8_t* data, std::uint16_t start, std::uint16_t 
         if (code < 16) {
             // A foreground code also clears the bright-background bit.
             attribute = static_cast<std::uint8_t>((attribute & 0x70) | code);
-        } else if (code < code_new_line) {
-            attribute = static_cast<std::uint8_t>((attribute & 0x8F) | ((code - 16) << 4));
-        } else if (code == code_new_line) {
+        } else if (code < crunched_new_line) {
+            attribute = static_cast<std::uint8_t>((attribute & 0x8F) | ((code - crunched_background) << 4));
+        } else if (code == crunched_new_line) {
             line_start = static_cast<std::uint16_t>(line_start + 160);
             position = line_start;
-        } else if (code == code_spaces) {
+        } else if (code == crunched_spaces) {
             position = put_cells(position, data[0] + 1, ' ', attribute);
             data += 1;
             used = 2;
-        } else if (code == code_repeat) {
+        } else if (code == crunched_repeat) {
             position = put_cells(position, data[0] + 1, data[1], attribute);
             data += 2;
             used = 3;
-        } else if (code == code_bright) {
+        } else if (code == crunched_bright) {
             attribute ^= 0x80;
         } else {
             position = put_cells(position, 1, code, attribute);

@@ -8,15 +8,12 @@
 #include <limits>
 
 #include "platform/host_cp437.h"
+#include "screen/pictures.h"
 #include "tools/source_text.h"
 
 namespace crunch {
 namespace {
 
-constexpr std::uint8_t code_background = 16;
-constexpr std::uint8_t code_new_line = 24;
-constexpr std::uint8_t code_spaces = 25;
-constexpr std::uint8_t code_repeat = 26;
 constexpr int max_run = 256;
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -291,16 +288,16 @@ Encoding encode(const Picture& picture) {
         switch (token.kind) {
         case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
         case Token::background:
-            encoding.bytes.push_back(static_cast<std::uint8_t>(code_background + token.value));
+            encoding.bytes.push_back(static_cast<std::uint8_t>(intro::crunched_background + token.value));
             break;
-        case Token::new_line: encoding.bytes.push_back(code_new_line); break;
+        case Token::new_line: encoding.bytes.push_back(intro::crunched_new_line); break;
         case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
         case Token::spaces:
-            encoding.bytes.push_back(code_spaces);
+            encoding.bytes.push_back(intro::crunched_spaces);
             encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
             break;
         case Token::repeat:
-            encoding.bytes.push_back(code_repeat);
+            encoding.bytes.push_back(intro::crunched_repeat);
             encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
             encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
             break;

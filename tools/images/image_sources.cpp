@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "data/tables.h"
+#include "screen/pictures.h"
 #include "tools/source_text.h"
 
 namespace art {
 namespace {
 
-constexpr std::uint8_t end_value = 0xFD;
 constexpr int max_count = 255;
 
 using source_text::fail;
@@ -156,7 +156,7 @@ Image read_image(const std::vector<Item>& items) {
                 continue;
             }
             if (unwritten_seen) fail(image.name + ": unwritten pixels must all come last");
-            if (value == end_value)
+            if (value == intro::runs_end)
                 fail(image.name + ": byte " + std::to_string(image.bytes.size()) + " is " + hex(value) +
                      ", the end marker");
             image.bytes.push_back(static_cast<std::uint8_t>(value));
@@ -382,7 +382,7 @@ std::vector<std::uint8_t> encode_runs(const Image& image, int& split_runs) {
     }
     std::vector<std::uint8_t> pairs;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        pairs.push_back(k + 1 < runs.size() ? runs[k + 1].value : end_value);
+        pairs.push_back(k + 1 < runs.size() ? runs[k + 1].value : intro::runs_end);
         pairs.push_back(static_cast<std::uint8_t>(runs[k].length));
     }
     return pairs;
