@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/host_opl.h"
+#include "song_driver.h"
 
 namespace {
 
@@ -128,62 +129,27 @@ Wav read_wav(const std::string& path) {
 void play_song(std::uint32_t ticks, const std::string& wav, const std::string& capture) {
     host::reset_machine();
     host::start_audio({true, wav.c_str(), capture.c_str()}, nullptr);
-    sound_choice = 1;
-    opl_reset();
-    music_order_pos = music_pattern = music_row = music_substep = 0;
-    hook_timer();
-    set_timer_rate(show_timer_rate);
-    for (std::uint32_t i = 0; i < ticks; ++i) host::raise_timer_interrupt();
-    set_timer_rate(standard_timer_rate);
-    unhook_timer();
-    opl_reset();
+    drive_song(ticks);
     host::finish_audio();
-    sound_choice = 0;
-}
-
-constexpr std::uint32_t one_pass_ticks = 6 * 64 * 6;  // six patterns of 64 six-tick rows
-
-// Every data-port write, with the timer clock of the interrupt it came in.
-struct TimedWrite {
-    std::uint64_t clock;
-    std::uint8_t reg, value;
-};
-std::vector<TimedWrite> timed_writes;
-std::uint8_t latched = 0;
-void record_timed(bool is_write, std::uint16_t port, std::uint8_t value) {
-    if (!is_write) return;
-    if (port == 0x388) latched = value;
-    if (port == 0x389) timed_writes.push_back({host::timer_clock_at_last_interrupt(), latched, value});
 }
 
 TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
     const std::string wav_path = temp_path("pass.wav");
     timed_writes.clear();
     host::reset_machine();
-    host::set_port_observer(record_timed);
-    // play_song resets the machine, which drops the observer: set it again inside.
     host::start_audio({true, wav_path.c_str(), nullptr}, nullptr);
     host::set_port_observer(record_timed);
-    sound_choice = 1;
-    opl_reset();
-    music_order_pos = music_pattern = music_row = music_substep = 0;
-    hook_timer();
-    set_timer_rate(show_timer_rate);
-    for (std::uint32_t i = 0; i < one_pass_ticks; ++i) host::raise_timer_interrupt();
-    set_timer_rate(standard_timer_rate);
-    unhook_timer();
-    opl_reset();
+    drive_song(song_pass_ticks);
     host::finish_audio();
     host::set_port_observer(nullptr);
-    sound_choice = 0;
 
     const Wav wav = read_wav(wav_path);
     ASSERT_EQ(wav.rate, sample_rate);
     // From power-on to the last tick: 16384 clocks a tick, 24 clocks a sample.
-    EXPECT_EQ(wav.samples.size(), std::size_t{one_pass_ticks} * 16384 / 24);
+    EXPECT_EQ(wav.samples.size(), std::size_t{song_pass_ticks} * 16384 / 24);
     // The music writes come on the odd ticks only, each tick a whole divisor;
     // the resets come before the first tick and after the last.
-    const std::uint64_t last_clock = std::uint64_t{one_pass_ticks} * 16384;
+    const std::uint64_t last_clock = std::uint64_t{song_pass_ticks} * 16384;
     std::size_t music_writes = 0;
     for (const TimedWrite& w : timed_writes)
         if (w.clock > 0 && w.clock < last_clock) {
@@ -245,8 +211,8 @@ TEST(AudioTest, AdPlugPlaysTheCapturesLikeOurOwnRendering) {
     const std::string wav_path = temp_path("song.wav");
     const std::string raw_path = temp_path("song.raw");
     const std::string dro_path = temp_path("song.dro");
-    play_song(one_pass_ticks, wav_path, raw_path);
-    play_song(one_pass_ticks, temp_path("song2.wav"), dro_path);
+    play_song(song_pass_ticks, wav_path, raw_path);
+    play_song(song_pass_ticks, temp_path("song2.wav"), dro_path);
     const Wav ours = read_wav(wav_path);
     const Wav raw = adplay_render(raw_path);
     const Wav dro = adplay_render(dro_path);
