@@ -383,8 +383,8 @@ struct VideoEncoder::State {
         return static_cast<State*>(opaque)->file->write(bytes, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
     }
 
-    // The muxer asks for absolute places only (avio_seek turns the others
-    // into those); the size it may do without.
+    // avio_seek hands on absolute places only. The file's size (AVSEEK_SIZE)
+    // is not told: these muxers do not ask for it.
     static std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
         if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
         return static_cast<State*>(opaque)->file->seek(static_cast<std::uint64_t>(offset)) ? offset : AVERROR(EIO);
