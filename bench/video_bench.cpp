@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "platform/host/video/encoder.h"
 
 namespace {
@@ -42,24 +43,28 @@ void BM_EncodeShow(benchmark::State& state, const char* extension) {
     std::vector<std::uint8_t> indices(720 * 400);
     std::vector<std::int16_t> tone;
     for (auto _ : state) {
-        std::string error;
-        auto encoder = VideoEncoder::open({.path = path}, error);
-        if (!encoder) {
-            state.SkipWithError(error.c_str());
+        OutputFile file;
+        std::string complaint;
+        if (!file.create("--video", path, complaint)) {
+            state.SkipWithError(complaint.c_str());
             return;
         }
-        for (std::uint64_t tick = 0; tick < ticks; ++tick) {
+        auto encoder = VideoEncoder::open(file);
+        for (std::uint64_t tick = 0; encoder && tick < ticks; ++tick) {
             draw(tick, indices);
             const std::uint64_t first = tick * 16384 / 24, end = (tick + 1) * 16384 / 24;
             tone.resize(end - first);
             for (std::size_t i = 0; i < tone.size(); ++i)
                 tone[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(first + i) * 0.0556));
-            if (!encoder->push_frame(tick, indices.data()) || !encoder->push_audio(first, tone.data(), tone.size())) {
-                state.SkipWithError(encoder->error().c_str());
-                return;
-            }
+            if (!encoder->push_frame(tick, indices.data()) || !encoder->push_audio(first, tone.data(), tone.size()))
+                break;
         }
-        if (!encoder->finish()) state.SkipWithError(encoder->error().c_str());
+        if (encoder) encoder->finish();
+        encoder.reset();
+        if (!file.commit(complaint)) {
+            state.SkipWithError(complaint.c_str());
+            return;
+        }
     }
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(ticks * state.iterations()), benchmark::Counter::kIsRate);

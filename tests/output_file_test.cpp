@@ -3,10 +3,13 @@
 // is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,6 +90,60 @@ TEST_F(OutputFileTest, WriteAtCompletesAHeaderAndWritingGoesOnAtTheEnd) {
     EXPECT_EQ(contents(in_folder("song.wav")), "RIFFdatamore");
 }
 
+// As a muxer moves its index to the front: it reads back what it wrote,
+// the bytes still buffered among them, and writes over it from a place.
+TEST_F(OutputFileTest, AWriterReadsBackAndWritesOnFromAPlace) {
+    OutputFile file;
+    ASSERT_TRUE(file.create("--video", in_folder("show.mp4"), complaint)) << complaint;
+    EXPECT_TRUE(file.seekable());
+    ASSERT_TRUE(file.write("0123456789", 10));
+    char read[8] = {};
+    EXPECT_EQ(file.read_at(2, read, 4), 4);
+    EXPECT_EQ(std::string(read, 4), "2345");
+    EXPECT_EQ(file.read_at(8, read, 4), 2);
+    EXPECT_EQ(std::string(read, 2), "89");
+    EXPECT_EQ(file.read_at(10, read, 4), 0);
+    // Writing goes on from the place sought, over what was there.
+    ASSERT_TRUE(file.seek(1));
+    ASSERT_TRUE(file.write("ab", 2));
+    ASSERT_TRUE(file.write("c", 1));
+    EXPECT_EQ(file.read_at(0, read, 5), 5);
+    EXPECT_EQ(std::string(read, 5), "0abc4");
+    ASSERT_TRUE(file.seek(10));
+    ASSERT_TRUE(file.write("X", 1));
+    ASSERT_TRUE(file.commit(complaint)) << complaint;
+    EXPECT_EQ(contents(in_folder("show.mp4")), "0abc456789X");
+}
+
+// The video's rehearsal: a copy of the process that plays the run on its
+// own, while the outputs are open and their buffers hold bytes.
+TEST_F(OutputFileTest, AForkedCopyLeavesTheFileToTheProcessThatMadeIt) {
+    OutputFile file;
+    ASSERT_TRUE(file.create("--wav", in_folder("song.wav"), complaint)) << complaint;
+    ASSERT_TRUE(file.write("abc", 3));
+    const std::vector<std::string> before = entries();
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        // Everything that would remove, rename or flush the file, then the
+        // signal the cleanup handler takes.
+        remove_unfinished_outputs();
+        std::string said;
+        const bool committed = file.commit(said);
+        file.discard();
+        if (committed || said != "--wav: '" + in_folder("song.wav") + "' belongs to the process that created it")
+            ::_exit(1);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(entries(), before);
+    ASSERT_TRUE(file.write("def", 3));
+    ASSERT_TRUE(file.commit(complaint)) << complaint;
+    EXPECT_EQ(contents(in_folder("song.wav")), "abcdef");
+}
+
 TEST_F(OutputFileTest, ANewFileGetsTheUmasksModeAndAReplacedOneKeepsItsOwn) {
     const mode_t mask = ::umask(022);
     put(in_folder("private.txt"), "old");
@@ -161,6 +218,23 @@ TEST(OutputDevice, IsWrittenInPlaceAndStaysADevice) {
     EXPECT_TRUE(file.write("abc", 3));
     EXPECT_TRUE(file.commit(complaint)) << complaint;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndOnlyForwards) {
+    const std::string pipe = in_folder("pipe.mkv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputFile file;
+    ASSERT_TRUE(file.create("--video", pipe, complaint)) << complaint;
+    EXPECT_FALSE(file.seekable());
+    ASSERT_TRUE(file.write("abc", 3));
+    ASSERT_TRUE(file.commit(complaint)) << complaint;
+    char read[4] = {};
+    EXPECT_EQ(::read(reader, read, sizeof read), 3);
+    ::close(reader);
+    EXPECT_EQ(std::string(read, 3), "abc");
+    EXPECT_EQ(entries(), std::vector<std::string>{"pipe.mkv"});
 }
 
 TEST(OutputDevice, AFailedWriteMarksTheRunFailedUntilTheFileIsDoneWith) {

@@ -77,12 +77,11 @@ struct Refusal {
 class RefusedOutput : public Outputs, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedOutput, BeforeTheShowWithStatusTwoAndOneLineNamingThePath) {
-    fs::create_directory(folder + "/sub");
-    fs::create_directory(folder + "/sub.raw");
+    for (const char* name : {"sub", "sub.raw", "sub.mkv"}) fs::create_directory(folder + "/" + name);
     const Said said = run(intro("--headless --sound off --ticks 20 ") + GetParam().arguments, folder);
     EXPECT_EQ(said.status, 2);
     EXPECT_EQ(said.lines, std::vector<std::string>{"intro: " + with_folder(GetParam().complaint, folder)});
-    EXPECT_EQ(entries(), (std::vector<std::string>{"sub", "sub.raw"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"sub", "sub.mkv", "sub.raw"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,11 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "--hashes: cannot create '{DIR}/missing/h.txt': No such file or directory"},
         Refusal{"--screen-at 5:{DIR}/missing/p.png",
                 "--screen-at 5: cannot create '{DIR}/missing/p.png': No such file or directory"},
+        Refusal{"--video {DIR}/missing/v.mp4", "--video: cannot create '{DIR}/missing/v.mp4': No such file or directory"},
+        Refusal{"--video {DIR}/sub.mkv", "--video: cannot create '{DIR}/sub.mkv': Is a directory"},
         // Created ones before the refusal leave nothing either.
         Refusal{"--hashes {DIR}/a.wav --wav {DIR}/sub/../a.wav",
                 "--wav: '{DIR}/sub/../a.wav' is also the file of --hashes"},
         Refusal{"--screen-at 5:{DIR}/p.bin --screen-at 9:{DIR}/p.bin",
-                "--screen-at 9: '{DIR}/p.bin' is also the file of --screen-at 5"}));
+                "--screen-at 9: '{DIR}/p.bin' is also the file of --screen-at 5"},
+        Refusal{"--wav {DIR}/v.webm --video {DIR}/v.webm", "--video: '{DIR}/v.webm' is also the file of --wav"}));
 
 struct MissedPage {
     const char* arguments;
@@ -143,12 +145,14 @@ struct FullDevice {
 class DeviceFull : public Outputs, public ::testing::WithParamInterface<FullDevice> {};
 
 // Through a link named as the option wants it, every output can be /dev/full.
+// (A video's progress lines aside.)
 TEST_P(DeviceFull, TellsWhyAndKeepsNothingOfARunItCutShort) {
-    for (const char* name : {"full.wav", "full.raw", "full.txt", "full.png"})
+    for (const char* name : {"full.wav", "full.raw", "full.txt", "full.png", "full.mkv"})
         fs::create_symlink("/dev/full", folder + "/" + name);
     const FullDevice& c = GetParam();
-    const Said said =
+    Said said =
         run(intro(std::string("--headless --sound on ") + c.arguments + " --screen-at 11000:{DIR}/late.bin"), folder);
+    std::erase_if(said.lines, [](const std::string& line) { return line.starts_with("video "); });
     EXPECT_EQ(said.status, 1);
     ASSERT_FALSE(said.lines.empty());
     EXPECT_EQ(said.lines.front(), "intro: " + with_folder(c.failure, folder));
@@ -181,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "--hashes: cannot write '{DIR}/full.txt': No space left on device", "a.wav", true},
         FullDevice{"--screen-at 40:{DIR}/full.png --hashes {DIR}/h.txt",
                    "--screen-at 40: cannot write '{DIR}/full.png': No space left on device", "h.txt", true},
+        FullDevice{"--video {DIR}/full.mkv --hashes {DIR}/h.txt",
+                   "--video: cannot write '{DIR}/full.mkv': No space left on device", "h.txt", true},
         FullDevice{"--opl-capture {DIR}/full.raw --hashes {DIR}/h.txt",
                    "--opl-capture: cannot write '{DIR}/full.raw': No space left on device", "h.txt", false}));
 

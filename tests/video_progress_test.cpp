@@ -19,6 +19,7 @@ TEST(VideoProgressTest, LineSaysHowFarHowFastAndHowLong) {
         std::uint64_t done, total;
         double elapsed_s;
         const char* line;
+        bool ended = false;  // the last line
     } cases[] = {
         {0, 11500, 0.0, "video   0%  0/11500 frames  --x real time  --:-- left"},
         // 4830 ticks are 66.3 s of show in 10 s; 6670 more at that pace take 13.8 s.
@@ -30,8 +31,12 @@ TEST(VideoProgressTest, LineSaysHowFarHowFastAndHowLong) {
         // The time taken is rounded, the time left rounded up.
         {601, 601, 2.08, "video 100%  601/601 frames  4.0x real time  took 0:02"},
         {300, 601, 2.01, "video  49%  300/601 frames  2.0x real time  0:03 left"},
+        // A run that a failed output ended: no time left to tell.
+        {1400, 11500, 3.2, "video  12%  1400/11500 frames  6.0x real time  stopped after 0:03", true},
+        {0, 601, 0.4, "video   0%  0/601 frames  --x real time  stopped after 0:00", true},
+        {601, 601, 2.08, "video 100%  601/601 frames  4.0x real time  took 0:02", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_progress(c.done, c.total, c.elapsed_s, tick_s), c.line);
+    for (const auto& c : cases) EXPECT_EQ(format_progress(c.done, c.total, c.elapsed_s, tick_s, c.ended), c.line);
 }
 
 // Standard error as the progress line sees it, kept in memory.

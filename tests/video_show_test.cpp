@@ -44,6 +44,25 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Temporary files of `path` left beside it (".NAME.XXXXXX.part").
+std::vector<std::string> left_beside(const std::string& path) {
+    const fs::path file(path);
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".part")) left.push_back(name);
+    }
+    return left;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 struct Outcome {
     int status = -1;     // the exit status; -1 if it did not exit
     std::string errors;  // standard error
@@ -223,7 +242,7 @@ TEST_P(VideoShowTest, FramesAreTheScreensOfTheirTicksAndTheSoundIsTheWavs) {
     const Outcome outcome = run_intro("--video " + quoted(path) + " --ticks " + std::to_string(clip_ticks));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     expect_progress_to(outcome.errors, clip_frames);
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_EQ(left_beside(path), std::vector<std::string>{});
     const DecodedVideo file = decode_video(path, 0, probe_ticks[std::size(probe_ticks) - 1] + 1);
     const std::string probed =
         ffprobe(path, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames,display_aspect_ratio");
@@ -355,7 +374,8 @@ TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {
         std::string says;
     } cases[] = {
         {"--video " + quoted(scratch + "/show.avi"), scratch + "/show.avi: unknown video format"},
-        {"--video " + quoted(scratch + "/missing/show.mp4"), "no folder " + scratch + "/missing"},
+        {"--video " + quoted(scratch + "/missing/show.mp4"),
+         "--video: cannot create '" + scratch + "/missing/show.mp4': No such file or directory"},
         {"--video-fps 60", "--video-fps and --video-scale need --video"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30", "--video-fps takes 60, not '30'"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 3", "--video-scale takes 1 or 2, not '3'"},
@@ -387,23 +407,36 @@ pid_t start_intro(const std::vector<std::string>& arguments, const std::string& 
     ::_exit(127);
 }
 
-int exit_status(pid_t child) {
+struct Ending {
+    int status = -1;  // the exit status, if it exited
+    int signal = 0;   // the signal that ended it, if one did
+};
+
+Ending ending(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
+// A fault that ends the show: the progress line's last state says it
+// stopped, then the one line of why.
 TEST_F(VideoShowFaultTest, AWriteFaultMidWayIsReportedAndLeavesNothing) {
     const std::string path = scratch + "/limited.mp4", errors = temp_path("limited.txt");
     const pid_t child = start_intro({"--video", path, "--ticks", "600"}, errors, 256 * 1024);
-    EXPECT_EQ(exit_status(child), 1);
-    const std::string said = read_text(errors);
+    EXPECT_EQ(ending(child).status, 1);
+    const std::vector<std::string> said = lines_of(read_text(errors));
     fs::remove(errors);
-    EXPECT_NE(said.find("intro: " + path + ": "), std::string::npos) << said;
-    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said.back(), "intro: --video: cannot write '" + path + "': File too large");
+    const std::regex stopped(R"(video +\d+%  (\d+)/601 frames  [0-9.]+x real time  stopped after \d+:\d\d)");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(said[said.size() - 2], parts, stopped)) << said[said.size() - 2];
+    EXPECT_LT(std::stoull(parts[1]), 601u);
     EXPECT_TRUE(fs::is_empty(scratch));
 }
 
+// Ctrl-C ends the program as the signal does, and the unfinished file goes
+// with it; a log keeps the whole progress lines written before.
 TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
     const std::string path = scratch + "/stopped.mkv", errors = temp_path("stopped.txt");
     const pid_t child = start_intro({"--video", path}, errors, RLIM_INFINITY);
@@ -411,11 +444,26 @@ TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
     for (int waited = 0; read_text(errors).find("video  10%") == std::string::npos && waited < 6000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(child, SIGINT);
-    EXPECT_EQ(exit_status(child), 1);
+    const Ending ended = ending(child);
+    EXPECT_EQ(ended.signal, SIGINT);
     const std::string said = read_text(errors);
     fs::remove(errors);
-    EXPECT_NE(said.find("intro: " + path + ": interrupted; nothing written"), std::string::npos) << said;
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), '\n');
+    for (const std::string& line : lines_of(said)) EXPECT_TRUE(line.starts_with("video  ")) << line;
     EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+// The rehearsal runs in a copy of the process while the other outputs are
+// open: they come out as a run without --video writes them.
+TEST_F(VideoShowFaultTest, OutputsBesideTheVideoAreAsWithoutIt) {
+    const std::string alone = scratch + "/alone.wav", beside = scratch + "/beside.wav";
+    ASSERT_EQ(run_intro("--headless --sound on --ticks 100 --wav " + quoted(alone)).status, 0);
+    const Outcome outcome =
+        run_intro("--video " + quoted(scratch + "/v.mkv") + " --ticks 100 --wav " + quoted(beside));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_GT(fs::file_size(alone), 100u * 682 * 2);  // 682.7 samples a tick
+    EXPECT_EQ(read_text(beside), read_text(alone));
 }
 
 // ---- The whole show, once.

@@ -18,11 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "platform/host/video/encoder.h"
 #include "platform/pc/vga_palette.h"
 #include "test_paths.h"
@@ -97,28 +101,63 @@ struct ClipOptions {
 // Pushes the clip the way the headless run will: a frame per tick, then the
 // chip samples up to the next tick, the music from music_start_tick on and
 // 10 ticks past the picture's end (the song's tail, which the file cuts).
-std::string encode_clip(const std::string& path, const ClipOptions& options = {}) {
-    std::string error;
-    auto encoder = VideoEncoder::open(
-        {.path = path, .frame_rate = options.frame_rate, .scale = options.scale, .start_tick = options.start_tick},
-        error);
-    if (!encoder) return error;
-    encoder->add_chapter(options.start_tick + 300, "Second");
-    encoder->add_chapter(options.start_tick, "First");
+// False at the first call that fails.
+bool push_clip(VideoEncoder& encoder, const ClipOptions& options) {
+    encoder.add_chapter(options.start_tick + 300, "Second");
+    encoder.add_chapter(options.start_tick, "First");
     const double music_start_s = static_cast<double>(first_sample_of_tick(music_start_tick)) * chip_sample_s;
     for (std::uint64_t tick = options.start_tick; tick < options.start_tick + clip_ticks + 10; ++tick) {
         const bool skipped = tick >= options.skipped_from && tick < options.skipped_to;
-        if (tick < options.start_tick + clip_ticks && !skipped && !encoder->push_frame(tick, source_frame(tick).data()))
-            return encoder->error();
+        if (tick < options.start_tick + clip_ticks && !skipped && !encoder.push_frame(tick, source_frame(tick).data()))
+            return false;
         if (tick < music_start_tick) continue;
         const std::uint64_t first = first_sample_of_tick(tick), end = first_sample_of_tick(tick + 1);
         std::vector<std::int16_t> samples(end - first);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::int16_t>(
                 std::lround(32767 * chirp(static_cast<double>(first + i) * chip_sample_s - music_start_s)));
-        if (!encoder->push_audio(first, samples.data(), samples.size())) return encoder->error();
+        if (!encoder.push_audio(first, samples.data(), samples.size())) return false;
     }
-    return encoder->finish() ? std::string{} : encoder->error();
+    return encoder.finish();
+}
+
+// The clip into a file at `path`, committed as the program commits its
+// outputs: empty, or the one line that says why the file is not there.
+std::string encode_clip(const std::string& path, const ClipOptions& options = {}) {
+    OutputFile file;
+    std::string complaint;
+    if (!file.create("--video", path, complaint)) return complaint;
+    if (auto encoder = VideoEncoder::open(
+            file, {.frame_rate = options.frame_rate, .scale = options.scale, .start_tick = options.start_tick}))
+        push_clip(*encoder, options);
+    return file.commit(complaint) ? std::string{} : complaint;
+}
+
+// The frames of `ticks` (0, 1, ...), as palette indices or as pixels, into a
+// file at `path` with the settings given; empty when it was committed.
+std::string encode_ticks(const std::string& path, std::uint64_t ticks, const VideoSettings& settings,
+                         bool as_pixels = false) {
+    OutputFile file;
+    std::string complaint;
+    if (!file.create("--video", path, complaint)) return complaint;
+    if (auto encoder = VideoEncoder::open(file, settings)) {
+        bool pushed = true;
+        for (std::uint64_t tick = 0; tick < ticks && pushed; ++tick) {
+            const std::vector<std::uint8_t> indices = source_frame(tick);
+            if (!as_pixels) {
+                pushed = encoder->push_frame(tick, indices.data());
+                continue;
+            }
+            std::vector<std::uint32_t> pixels(indices.size());
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                const Rgb& colour = vga_palette[indices[i]];
+                pixels[i] = std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
+            }
+            pushed = encoder->push_frame(tick, pixels.data());
+        }
+        if (pushed) encoder->finish();
+    }
+    return file.commit(complaint) ? std::string{} : complaint;
 }
 
 // ---- Reading a file back.
@@ -225,7 +264,6 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     const FormatCase& format = GetParam();
     const std::string path = intro::testing::temp_path(std::string("clip") + format.extension);
     ASSERT_EQ(encode_clip(path), "");
-    EXPECT_FALSE(fs::exists(path + ".part"));
     const std::size_t probe_frame = 301;
     const Decoded file = decode(path, probe_frame, probe_frame + 1);
     const std::string probed = ffprobe(path,
@@ -316,12 +354,17 @@ TEST(VideoTest, LeftOutTicksRepeatThePictureBeforeAndTheFileStartsAtTheStartTick
 
 TEST(VideoTest, FirstFrameAfterTheStartTickFollowsBlack) {
     const std::string path = intro::testing::temp_path("late.mkv");
-    std::string error;
-    auto encoder = VideoEncoder::open({.path = path}, error);
-    ASSERT_TRUE(encoder) << error;
-    ASSERT_TRUE(encoder->push_frame(3, source_frame(3).data()));
-    EXPECT_EQ(encoder->ticks_pushed(), 4u);
-    ASSERT_TRUE(encoder->finish()) << encoder->error();
+    std::string complaint;
+    {
+        OutputFile output;
+        ASSERT_TRUE(output.create("--video", path, complaint)) << complaint;
+        auto encoder = VideoEncoder::open(output);
+        ASSERT_TRUE(encoder);
+        ASSERT_TRUE(encoder->push_frame(3, source_frame(3).data()));
+        EXPECT_EQ(encoder->ticks_pushed(), 4u);
+        ASSERT_TRUE(encoder->finish());
+        ASSERT_TRUE(output.commit(complaint)) << complaint;
+    }
     const Decoded file = decode(path, 0, 4);
     fs::remove(path);
 
@@ -333,19 +376,7 @@ TEST(VideoTest, FirstFrameAfterTheStartTickFollowsBlack) {
 
 TEST(VideoTest, PixelFramesAndTheDoubleSizeKeepTheBlocksWhole) {
     const std::string path = intro::testing::temp_path("pixels.mkv");
-    std::string error;
-    auto encoder = VideoEncoder::open({.path = path, .scale = 2}, error);
-    ASSERT_TRUE(encoder) << error;
-    for (std::uint64_t tick = 0; tick < 3; ++tick) {
-        const std::vector<std::uint8_t> indices = source_frame(tick);
-        std::vector<std::uint32_t> pixels(indices.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            const Rgb& colour = vga_palette[indices[i]];
-            pixels[i] = std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
-        }
-        ASSERT_TRUE(encoder->push_frame(tick, pixels.data()));
-    }
-    ASSERT_TRUE(encoder->finish()) << encoder->error();
+    ASSERT_EQ(encode_ticks(path, 3, {.scale = 2}, true), "");
     const Decoded file = decode(path, 2, 3);
     fs::remove(path);
 
@@ -357,11 +388,7 @@ TEST(VideoTest, PixelFramesAndTheDoubleSizeKeepTheBlocksWhole) {
 
 TEST(VideoTest, DoubleSizeH264KeepsItsQuality) {
     const std::string path = intro::testing::temp_path("double.mp4");
-    std::string error;
-    auto encoder = VideoEncoder::open({.path = path, .scale = 2}, error);
-    ASSERT_TRUE(encoder) << error;
-    for (std::uint64_t tick = 0; tick < 40; ++tick) ASSERT_TRUE(encoder->push_frame(tick, source_frame(tick).data()));
-    ASSERT_TRUE(encoder->finish()) << encoder->error();
+    ASSERT_EQ(encode_ticks(path, 40, {.scale = 2}), "");
     const Decoded file = decode(path, 30, 31);
     const std::string probed = ffprobe(path, "-select_streams v:0 -show_entries stream=display_aspect_ratio");
     fs::remove(path);
@@ -400,58 +427,132 @@ protected:
     const std::vector<std::string> fixtures{"file", "folder.mp4"};
 };
 
+// The format is the encoder's to check, before any work; the folder is the
+// file's, as it is created. Either way one line naming the path.
 TEST_F(VideoFaultTest, BadPathsAreRefusedUpFront) {
     const struct {
         std::string path;
-        std::string says;
+        std::string format_says;  // empty: the format is fine
+        std::string create_says;  // empty: the file can be created
     } cases[] = {
-        {scratch + "/clip.avi", "unknown video format"},
-        {scratch + "/clip", "unknown video format"},
-        {scratch + "/missing/clip.mp4", "no folder " + scratch + "/missing"},
-        {scratch + "/folder.mp4", "is a folder"},
-        {scratch + "/file/clip.mkv", "is not a folder"},
+        {scratch + "/clip.avi", "unknown video format", ""},
+        {scratch + "/clip", "unknown video format", ""},
+        {scratch + "/missing/clip.mp4", "", "No such file or directory"},
+        {scratch + "/folder.mp4", "", "Is a directory"},
+        {scratch + "/file/clip.mkv", "", "Not a directory"},
     };
     for (const auto& c : cases) {
         const std::string checked = check_video_path(c.path);
-        EXPECT_EQ(checked.rfind(c.path + ": ", 0), 0u) << checked;
-        EXPECT_NE(checked.find(c.says), std::string::npos) << checked;
-        EXPECT_EQ(checked.find('\n'), std::string::npos) << checked;
-        std::string error;
-        EXPECT_EQ(VideoEncoder::open({.path = c.path}, error), nullptr);
-        EXPECT_EQ(error, checked);
+        if (c.format_says.empty()) {
+            EXPECT_EQ(checked, "") << c.path;
+        } else {
+            EXPECT_EQ(checked.rfind(c.path + ": ", 0), 0u) << checked;
+            EXPECT_NE(checked.find(c.format_says), std::string::npos) << checked;
+            EXPECT_EQ(checked.find('\n'), std::string::npos) << checked;
+        }
+        OutputFile file;
+        std::string complaint;
+        const bool created = file.create("--video", c.path, complaint);
+        EXPECT_EQ(created, c.create_says.empty()) << c.path;
+        if (!created) {
+            EXPECT_EQ(complaint, "--video: cannot create '" + c.path + "': " + c.create_says);
+            continue;
+        }
+        // An encoder given a file of no known format fails it with the
+        // check's own words.
+        EXPECT_EQ(VideoEncoder::open(file), nullptr);
+        EXPECT_FALSE(file.commit(complaint));
+        EXPECT_EQ(complaint, "--video: cannot write '" + c.path + "': " + checked.substr(c.path.size() + 2));
     }
     EXPECT_EQ(scratch_contents(), fixtures);
     EXPECT_EQ(check_video_path(scratch + "/Show.MKV"), "");
     EXPECT_EQ(scratch_contents(), fixtures);
 }
 
-TEST_F(VideoFaultTest, FramesAndSoundThatGoBackAreRefusedAndLeaveNothing) {
+TEST_F(VideoFaultTest, FramesAndSoundThatGoBackFailTheFileAndLeaveNothing) {
     const std::vector<std::uint8_t> frame = source_frame(0);
     const std::vector<std::int16_t> samples(100);
-    std::string error;
-    auto pictures = VideoEncoder::open({.path = scratch + "/back.mp4"}, error);
-    ASSERT_TRUE(pictures) << error;
+    std::string complaint;
+    OutputFile pictures_file;
+    ASSERT_TRUE(pictures_file.create("--video", scratch + "/back.mp4", complaint)) << complaint;
+    auto pictures = VideoEncoder::open(pictures_file);
+    ASSERT_TRUE(pictures);
     ASSERT_TRUE(pictures->push_frame(5, frame.data()));
     EXPECT_FALSE(pictures->push_frame(4, frame.data()));
-    EXPECT_EQ(pictures->error(), scratch + "/back.mp4: the frame of tick 4 came after tick 5");
     EXPECT_FALSE(pictures->finish());
+    EXPECT_FALSE(pictures_file.commit(complaint));
+    EXPECT_EQ(complaint, "--video: cannot write '" + scratch + "/back.mp4': the frame of tick 4 came after tick 5");
     EXPECT_EQ(scratch_contents(), fixtures);
 
-    auto sound = VideoEncoder::open({.path = scratch + "/back.webm"}, error);
-    ASSERT_TRUE(sound) << error;
+    OutputFile sound_file;
+    ASSERT_TRUE(sound_file.create("--video", scratch + "/back.webm", complaint)) << complaint;
+    auto sound = VideoEncoder::open(sound_file);
+    ASSERT_TRUE(sound);
     ASSERT_TRUE(sound->push_audio(1000, samples.data(), samples.size()));
     EXPECT_FALSE(sound->push_audio(1050, samples.data(), samples.size()));
-    EXPECT_EQ(sound->error(), scratch + "/back.webm: sound for chip sample 1050 came after sample 1099");
+    // The run's outputs see it at once, and the show ends.
+    EXPECT_TRUE(an_output_failed());
+    EXPECT_FALSE(sound_file.commit(complaint));
+    EXPECT_EQ(complaint,
+              "--video: cannot write '" + scratch + "/back.webm': sound for chip sample 1050 came after sample 1099");
     EXPECT_EQ(scratch_contents(), fixtures);
 }
 
-TEST_F(VideoFaultTest, AnEncoderLeftUnfinishedRemovesItsFile) {
-    std::string error;
-    auto encoder = VideoEncoder::open({.path = scratch + "/esc.mkv"}, error);
-    ASSERT_TRUE(encoder) << error;
+// A run cut short: the encoder is dropped half way, and its file can no
+// longer be taken for a whole one.
+TEST_F(VideoFaultTest, AnEncoderLeftUnfinishedFailsItsFile) {
+    std::string complaint;
+    OutputFile file;
+    ASSERT_TRUE(file.create("--video", scratch + "/esc.mkv", complaint)) << complaint;
+    auto encoder = VideoEncoder::open(file);
+    ASSERT_TRUE(encoder);
     for (std::uint64_t tick = 0; tick < 20; ++tick) ASSERT_TRUE(encoder->push_frame(tick, source_frame(tick).data()));
-    EXPECT_EQ(scratch_contents(), (std::vector<std::string>{"esc.mkv.part", "file", "folder.mp4"}));
+    const std::vector<std::string> while_written = scratch_contents();
+    ASSERT_EQ(while_written.size(), 3u);
+    EXPECT_TRUE(while_written[0].starts_with(".esc.mkv.")) << while_written[0];
     encoder.reset();
+    EXPECT_FALSE(file.commit(complaint));
+    EXPECT_EQ(complaint, "--video: cannot write '" + scratch + "/esc.mkv': the encoder was stopped before the end");
+    EXPECT_EQ(scratch_contents(), fixtures);
+}
+
+// A pipe cannot be gone back in: Matroska streams into it as it goes, and
+// MP4, whose index is written over what came before, is refused.
+TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
+    for (const char* name : {"pipe.mkv", "pipe.mp4"}) {
+        const std::string pipe = scratch + "/" + name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::string streamed;
+        std::thread reader([&] {
+            std::ifstream in(pipe, std::ios::binary);
+            streamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+        std::string complaint;
+        {
+            OutputFile file;
+            ASSERT_TRUE(file.create("--video", pipe, complaint)) << complaint;
+            EXPECT_FALSE(file.seekable());
+            if (auto encoder = VideoEncoder::open(file)) {
+                for (std::uint64_t tick = 0; tick < 30; ++tick) encoder->push_frame(tick, source_frame(tick).data());
+                encoder->finish();
+            }
+            if (file.commit(complaint)) complaint.clear();
+        }
+        reader.join();
+        fs::remove(pipe);
+        if (std::string(name) == "pipe.mp4") {
+            EXPECT_EQ(complaint, "--video: cannot write '" + pipe + "': an .mp4 file cannot be written into a pipe");
+            continue;
+        }
+        EXPECT_EQ(complaint, "");
+        const std::string copy = scratch + "/streamed.mkv";
+        std::ofstream(copy, std::ios::binary) << streamed;
+        const Decoded file = decode(copy, 29, 30);
+        fs::remove(copy);
+        ASSERT_EQ(file.frame_ticks.size(), 30u);
+        for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(file.frame_ticks[i], i);
+        EXPECT_TRUE(same_pixels(file.frames[29], expected_picture(29, 1)));
+    }
     EXPECT_EQ(scratch_contents(), fixtures);
 }
 
@@ -473,7 +574,7 @@ TEST_F(VideoFaultTest, AWriteFaultMidWayIsReportedAndLeavesNothing) {
     for (const char* extension : {".mp4", ".webm", ".mkv"}) {
         const std::string path = scratch + "/limited" + extension;
         EXPECT_EXIT(encode_under_size_limit(path), ::testing::ExitedWithCode(0),
-                    "limited\\" + std::string(extension) + ": [a-z ]+: File too large");
+                    "--video: cannot write '.*/limited\\" + std::string(extension) + "': File too large");
         EXPECT_EQ(scratch_contents(), fixtures) << extension;
     }
 }
@@ -494,9 +595,7 @@ TEST_F(VideoFaultTest, AFullDiskIsReportedAndLeavesNothing) {
     for (const char* extension : {".mp4", ".webm", ".mkv"}) {
         const std::string path = disk + "/full" + extension;
         ASSERT_EQ(check_video_path(path), "");
-        const std::string error = encode_clip(path);
-        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        EXPECT_EQ(encode_clip(path), "--video: cannot write '" + path + "': No space left on device");
         EXPECT_TRUE(fs::is_empty(disk)) << extension;
     }
 }

@@ -144,11 +144,13 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
     if (in_place) {
         descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (descriptor < 0) return refuse(std::strerror(errno));
+        seekable_ = ::lseek(descriptor, 0, SEEK_CUR) >= 0;
     } else {
         std::string pattern = folder + "/." + name + ".XXXXXX.part";
         descriptor = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
         if (descriptor < 0) return refuse(std::strerror(errno));
         temporary_ = pattern;
+        seekable_ = true;
         ::fchmod(descriptor, mode);
     }
     stream_ = ::fdopen(descriptor, "wb");
@@ -159,6 +161,7 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
         temporary_.clear();
         return refuse(std::strerror(error));
     }
+    creator_ = ::getpid();
     clean_up_on_every_way_out();
     OpenOutputs::add(*this);
     return true;
@@ -174,17 +177,27 @@ bool OutputFile::write(const void* bytes, std::size_t size) {
 }
 
 bool OutputFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
+    return seek(offset) && write(bytes, size) && move_to(0, SEEK_END);
+}
+
+bool OutputFile::seek(std::uint64_t offset) { return move_to(static_cast<off_t>(offset), SEEK_SET); }
+
+bool OutputFile::move_to(off_t offset, int whence) {
     if (!stream_ || failed()) return false;
-    if (::fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        fail(std::strerror(errno));
-        return false;
-    }
-    if (!write(bytes, size)) return false;
-    if (::fseeko(stream_, 0, SEEK_END) != 0) {
+    if (::fseeko(stream_, offset, whence) != 0) {
         fail(std::strerror(errno));
         return false;
     }
     return true;
+}
+
+std::ptrdiff_t OutputFile::read_at(std::uint64_t offset, void* bytes, std::size_t size) {
+    // What the stream holds goes to the file first; pread leaves the
+    // stream's position where it was.
+    if (!flush()) return -1;
+    const ssize_t read = ::pread(::fileno(stream_), bytes, size, static_cast<off_t>(offset));
+    if (read < 0) fail(std::strerror(errno));
+    return read;
 }
 
 bool OutputFile::flush() {
@@ -205,6 +218,10 @@ bool OutputFile::commit(std::string& complaint) {
         complaint = option_ + ": '" + path_ + "' was never opened";
         return false;
     }
+    if (creator_ != ::getpid()) {
+        complaint = option_ + ": '" + path_ + "' belongs to the process that created it";
+        return false;
+    }
     flush();
     if (!failed() && !temporary_.empty() && ::fsync(::fileno(stream_)) != 0) fail(std::strerror(errno));
     if (std::fclose(stream_) != 0) fail(std::strerror(errno));
@@ -222,10 +239,13 @@ bool OutputFile::commit(std::string& complaint) {
 }
 
 void OutputFile::discard() {
-    if (stream_) std::fclose(stream_);
+    // A forked copy neither removes the file nor closes the stream, which
+    // would write what the buffer holds a second time.
+    const bool own = creator_ == ::getpid();
+    if (stream_ && own) std::fclose(stream_);
     stream_ = nullptr;
     forget();
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty() && own) ::unlink(temporary_.c_str());
     temporary_.clear();
     failure_.clear();
 }
@@ -237,10 +257,11 @@ void OutputFile::forget() {
 
 bool an_output_failed() { return OpenOutputs::failed.load() > 0; }
 
-// Async-signal-safe: atomic loads and unlink().
+// Async-signal-safe: atomic loads, getpid() and unlink().
 void remove_unfinished_outputs() {
+    const pid_t self = ::getpid();
     for (const OutputFile* open = OpenOutputs::first.load(); open; open = open->next_.load())
-        if (!open->temporary_.empty()) ::unlink(open->temporary_.c_str());
+        if (open->creator_ == self && !open->temporary_.empty()) ::unlink(open->temporary_.c_str());
 }
 
 }  // namespace intro::host

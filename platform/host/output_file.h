@@ -12,12 +12,18 @@
 //     the file failed at once, an_output_failed() turns true, and the
 //     backends end the show as ESC would. Bytes written through stream() (for
 //     libraries that take a FILE*) are checked by flush() and commit().
+//     A muxer that fills in its index in place or moves what it wrote uses
+//     seek() and read_at() as well.
 //   - commit(), when all of it is written: flushed, synced and renamed to its
 //     own name, so a file under that name is always complete. A failed file,
 //     or one discarded or destroyed before commit(), is removed, and a file
 //     that was at the path before stays as it was.
 //   - A path that is a device or a pipe (/dev/null, /dev/stdout) is written
 //     in place: there is nothing to rename, and a failed write still fails.
+//   - In a forked copy of the process (the video's rehearsal), the outputs
+//     stay the parent's: the copy's exit handler, signal handlers, discard()
+//     and commit() leave them alone. The copy ends with _exit(), so that it
+//     never flushes their buffers a second time.
 //
 // A new output, as the video export uses it:
 //
@@ -29,9 +35,13 @@
 //     if (!video.commit(complaint)) report(complaint);                   // non-zero status
 //
 // Create outputs on the main thread before the show; write them from one
-// thread at a time (the timer interrupt's sinks write from the tick thread).
+// thread at a time (the timer interrupt's sinks write from the tick thread;
+// the video's encoding threads take turns under a lock).
 #pragma once
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,6 +67,15 @@ public:
     // Overwrites bytes already written (a header completed at the end) and
     // goes on writing at the end.
     bool write_at(std::uint64_t offset, const void* bytes, std::size_t size);
+    // Moves where the next write() goes; writing then goes on from there.
+    // Only where seekable().
+    bool seek(std::uint64_t offset);
+    // Reads back what was written, from `offset`, bytes still buffered
+    // included: the number read, 0 at the end, -1 when it cannot be read
+    // (which fails the file).
+    std::ptrdiff_t read_at(std::uint64_t offset, void* bytes, std::size_t size);
+    // False for a pipe, which is written in place and only forwards.
+    bool seekable() const { return seekable_; }
     // For writers that take a FILE*; their errors show at flush() or commit().
     std::FILE* stream() const { return stream_; }
     // Hands what stream() buffered to the file, so that a failure shows now.
@@ -78,6 +97,7 @@ public:
 private:
     friend struct OpenOutputs;
     friend void remove_unfinished_outputs();
+    bool move_to(off_t offset, int whence);
     void forget();
 
     std::string option_;
@@ -87,6 +107,8 @@ private:
     std::string temporary_;  // empty for a device or a pipe, written in place
     std::FILE* stream_ = nullptr;
     std::string failure_;
+    pid_t creator_ = 0;  // the process whose file it is; a forked copy leaves it alone
+    bool seekable_ = false;
     bool registered_ = false;
     std::atomic<OutputFile*> next_{nullptr};  // the run's open outputs, read by signal handlers
 };

@@ -42,7 +42,7 @@ void complain(const std::string& what) { std::fprintf(stderr, "intro: %s\n", wha
 // Every file the options name, created before the show, so that a path that
 // cannot be written stops the run before anything starts.
 struct Outputs {
-    OutputFile hashes, wav, capture;
+    OutputFile hashes, wav, capture, video;
     std::deque<OutputFile> screens;
     std::vector<ScreenShot> shots;
 };
@@ -58,6 +58,7 @@ void create_outputs(const Options& options, Outputs& outputs) {
     if (!options.hashes_path.empty()) create(outputs.hashes, "--hashes", options.hashes_path);
     if (!options.wav_path.empty()) create(outputs.wav, "--wav", options.wav_path);
     if (!options.capture_path.empty()) create(outputs.capture, "--opl-capture", options.capture_path);
+    if (!options.video_path.empty()) create(outputs.video, "--video", options.video_path);
     for (const auto& [tick, path] : options.screens) {
         create(outputs.screens.emplace_back(), "--screen-at " + std::to_string(tick), path);
         outputs.shots.push_back({tick, &outputs.screens.back()});
@@ -72,7 +73,8 @@ bool created(const OutputFile& file) { return file.stream() != nullptr; }
 // records of a whole run.
 void commit_outputs(Outputs& outputs, bool cut_short, std::vector<std::string>& problems) {
     std::vector<std::pair<OutputFile*, bool>> files;  // and whether it records the whole run
-    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture}) files.emplace_back(file, true);
+    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video})
+        files.emplace_back(file, true);
     for (OutputFile& file : outputs.screens) files.emplace_back(&file, false);
     std::string complaint;
     for (const auto& [file, whole_run] : files)
@@ -110,6 +112,9 @@ void finish_sound_files() {
 // The tick of the run's last frame: the same run played once beforehand, with
 // no output, in a copy of this process so that the show's state here stays
 // untouched. A tenth of a second, and exact whatever the tick limit and keys.
+// Forked before any encoding thread starts. The copy leaves the outputs to
+// this process (output_file.h) and ends with _exit(); what their streams
+// buffer is written out first, so that the copy holds none of it.
 std::uint64_t rehearse_last_tick(const Options& options) {
     const auto cannot_rehearse = [](const std::string& why) {
         complain("cannot rehearse the run for --video: " + why);
@@ -117,6 +122,7 @@ std::uint64_t rehearse_last_tick(const Options& options) {
     };
     int ends[2];
     if (::pipe(ends) != 0) cannot_rehearse(std::strerror(errno));
+    std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) cannot_rehearse(std::strerror(errno));
     if (child == 0) {
@@ -143,17 +149,19 @@ std::uint64_t rehearse_last_tick(const Options& options) {
 }
 
 // --video: every frame of the run, with its sound, into the file.
-void start_video_file(const Options& options, HeadlessSetup& setup) {
+void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
     ShowVideoSetup video;
-    video.file = {.path = options.video_path,
-                  .frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
-                  .scale = options.video_scale};
+    video.file = &file;
+    video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
+                      .scale = options.video_scale};
     video.last_tick = rehearse_last_tick(options);
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
-    std::string error;
-    if (!start_show_video(video, error)) {
-        complain(error);
+    if (!start_show_video(video)) {
+        // The encoders would not open: the file says why as it is removed.
+        std::string complaint;
+        file.commit(complaint);
+        complain(complaint);
         std::exit(status_failed);
     }
     setup.frame_done = show_video_frame;
@@ -162,7 +170,7 @@ void start_video_file(const Options& options, HeadlessSetup& setup) {
 int play_headless(const Options& options) {
     Outputs outputs;
     create_outputs(options, outputs);
-    const bool video = !options.video_path.empty();
+    const bool video = created(outputs.video);
     HeadlessSetup setup;
     setup.sound_answer = *options.sound_answer;
     setup.stop_after_tick = options.stop_after_tick;
@@ -172,7 +180,7 @@ int play_headless(const Options& options) {
     // A video's run keeps standard output clear; its progress is on stderr.
     setup.console = video ? nullptr : stdout;
     start_sound_files(outputs);
-    if (video) start_video_file(options, setup);
+    if (video) start_video_file(options, outputs.video, setup);
     install_headless(setup);
     intro::run_intro();
     const bool cut_short = an_output_failed();
@@ -185,9 +193,8 @@ int play_headless(const Options& options) {
                                "; '" + missed.file->path() + "' was not written");
         missed.file->discard();
     }
+    finish_show_video();
     std::vector<std::string> problems;
-    std::string video_error;
-    if (!finish_show_video(video_error)) problems.push_back(video_error);
     commit_outputs(outputs, cut_short, problems);
     problems.insert(problems.end(), pages_missed.begin(), pages_missed.end());
     // The console text ends mid-line.

@@ -1,9 +1,5 @@
 #include "platform/host/video/encoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -83,6 +79,8 @@ constexpr int key_frame_seconds = 2;
 // encoder's uneven pace, few enough to keep memory small.
 constexpr std::size_t pictures_queued_max = 8;
 constexpr std::size_t sounds_queued_max = 64;
+// The muxer's writes reach the file in pieces of this size.
+constexpr int file_buffer_bytes = 1 << 16;
 
 std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -102,11 +100,13 @@ const Container* container_for(const std::string& path) {
     return nullptr;
 }
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+// Empty when this build can write the format `path` names; else why not.
+std::string format_problem(const std::string& path) {
+    const Container* container = container_for(path);
+    if (!container) return "unknown video format (the name must end in .mp4, .mkv or .webm)";
+    for (const char* codec : {container->video_codec, container->audio_codec})
+        if (!avcodec_find_encoder_by_name(codec)) return std::string("this FFmpeg has no ") + codec + " encoder";
+    return {};
 }
 
 std::uint64_t divide_rounding_up(std::uint64_t dividend, std::uint64_t divisor) {
@@ -200,6 +200,13 @@ struct FifoDeleter {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 
+// A context made by avio_alloc_context, with the buffer it holds now.
+void free_file_io(AVIOContext*& io) {
+    if (!io) return;
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
 // Work handed from the show's thread to an encoding thread. A full queue
 // holds the show back; closing it drops what is left and wakes both sides.
 template <class Job>
@@ -273,19 +280,19 @@ struct SoundJob {
 }  // namespace
 
 struct VideoEncoder::State {
+    OutputFile* file = nullptr;
     VideoSettings settings;
     const Container* container = nullptr;
     bool delay_in_track_header = false;  // Matroska and WebM
-    std::string temp_path;
 
     std::mutex error_lock;
-    std::string error;
+    std::string error;  // the first fault, for the file once the threads have stopped
     std::atomic<bool> failed{false};
     bool finished = false;
 
     AVFormatContext* format = nullptr;
-    bool file_open = false;
-    std::mutex mux_lock;  // both encoding threads write packets
+    std::mutex mux_lock;  // both encoding threads write packets, and so the file
+    std::uint64_t read_back_at = 0;  // where the muxer reads the file back (MP4's index moved to the front)
     std::unique_ptr<AVCodecContext, CodecDeleter> video;
     std::unique_ptr<AVCodecContext, CodecDeleter> audio;
     AVStream* video_stream = nullptr;
@@ -336,7 +343,7 @@ struct VideoEncoder::State {
     bool refuse(const std::string& reason) {
         {
             std::lock_guard lock(error_lock);
-            if (!failed) error = settings.path + ": " + reason;
+            if (!failed) error = reason;
             failed = true;
         }
         pictures.close();
@@ -345,9 +352,8 @@ struct VideoEncoder::State {
         return false;
     }
 
-    // On the show's thread: ends the encoding threads, frees everything and
-    // removes the temporary file unless it was renamed.
-    bool give_up() {
+    // On the show's thread: ends the encoding threads and frees everything.
+    void release() {
         pictures.close();
         drawn.close();
         sounds.close();
@@ -355,13 +361,95 @@ struct VideoEncoder::State {
         if (picture_thread.joinable()) picture_thread.join();
         if (sound_thread.joinable()) sound_thread.join();
         if (format) {
-            if (file_open) avio_closep(&format->pb);
+            // What the muxer still buffers is dropped: the file is not kept.
+            free_file_io(format->pb);
             avformat_free_context(format);
             format = nullptr;
         }
-        if (file_open && !finished) ::unlink(temp_path.c_str());
-        file_open = false;
+    }
+
+    // Releases everything and, unless the file was finished, fails it with
+    // the first fault, so that it is never committed as a whole one.
+    bool give_up() {
+        release();
+        if (!finished) file->fail(failed ? error : "the encoder was stopped before the end");
         return false;
+    }
+
+    // ---- The file, through the OutputFile. Writes come from the encoding
+    // threads under mux_lock, or from the show's thread while none runs.
+
+    static int write_to_file(void* opaque, std::uint8_t* bytes, int size) {
+        return static_cast<State*>(opaque)->file->write(bytes, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+    }
+
+    // avio_seek hands on absolute places only. The file's size (AVSEEK_SIZE)
+    // is not told: these muxers do not ask for it.
+    static std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
+        if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
+        return static_cast<State*>(opaque)->file->seek(static_cast<std::uint64_t>(offset)) ? offset : AVERROR(EIO);
+    }
+
+    static int read_from_file(void* opaque, std::uint8_t* bytes, int size) {
+        State& state = *static_cast<State*>(opaque);
+        const std::ptrdiff_t read = state.file->read_at(state.read_back_at, bytes, static_cast<std::size_t>(size));
+        if (read < 0) return AVERROR(EIO);
+        if (read == 0) return AVERROR_EOF;
+        state.read_back_at += static_cast<std::uint64_t>(read);
+        return static_cast<int>(read);
+    }
+
+    static std::int64_t seek_reading(void* opaque, std::int64_t offset, int whence) {
+        if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
+        static_cast<State*>(opaque)->read_back_at = static_cast<std::uint64_t>(offset);
+        return offset;
+    }
+
+    // The muxer's way to open a file by name: MP4's faststart reopens its
+    // own file to read it back while it moves the pictures up behind the
+    // index. Nothing else is opened.
+    static int open_to_read_back(AVFormatContext* format, AVIOContext** io, const char*, int flags, AVDictionary**) {
+        if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+        State& state = *static_cast<State*>(format->opaque);
+        state.read_back_at = 0;
+        *io = state.file_io(false);
+        return *io ? 0 : AVERROR(ENOMEM);
+    }
+
+    static int close_read_back(AVFormatContext*, AVIOContext* io) {
+        free_file_io(io);
+        return 0;
+    }
+
+    // The muxer's context on the file: for writing (seeking where the file
+    // can), or for reading it back.
+    AVIOContext* file_io(bool writing) {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(file_buffer_bytes));
+        if (!buffer) return nullptr;
+        AVIOContext* io =
+            writing ? avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
+                                         file->seekable() ? seek_in_file : nullptr)
+                    : avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file, nullptr, seek_reading);
+        if (!io) av_free(buffer);
+        return io;
+    }
+
+    bool open_file() {
+        const bool mp4 = std::strcmp(container->muxer, "mp4") == 0;
+        // An MP4 file's index is written at the end, over what came before.
+        if (mp4 && !file->seekable()) return refuse("an .mp4 file cannot be written into a pipe");
+        format->pb = file_io(true);
+        if (!format->pb) return fail("setting up the file", AVERROR(ENOMEM));
+        format->opaque = this;
+        format->io_open = open_to_read_back;
+        format->io_close2 = close_read_back;
+        AVDictionary* options = nullptr;
+        // The index first, so that browsers can play while loading.
+        if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int header = avformat_write_header(format, &options);
+        av_dict_free(&options);
+        if (header < 0) return fail("writing the header", header);
+        return true;
     }
 
     // A stream of the file for an opened encoder; nullptr on a fault.
@@ -775,24 +863,21 @@ struct VideoEncoder::State {
         drawing_thread.join();
         picture_thread.join();
         sound_thread.join();
-        if (failed) return give_up();
+        // A write that failed is the file's own fault, already told.
+        if (failed || file->failed()) return give_up();
         add_chapters_to_file();
         const int trailer = av_write_trailer(format);
         if (trailer < 0) {
             fail("writing the index", trailer);
             return give_up();
         }
-        const int closed = avio_closep(&format->pb);
-        if (closed < 0) {
-            fail("writing", closed);
-            return give_up();
-        }
-        if (std::rename(temp_path.c_str(), settings.path.c_str()) != 0) {
-            fail("renaming " + temp_path, AVERROR(errno));
+        avio_flush(format->pb);
+        if (format->pb->error < 0) {
+            fail("writing", format->pb->error);
             return give_up();
         }
         finished = true;
-        give_up();
+        release();
         return true;
     }
 };
@@ -806,68 +891,39 @@ std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks) {
 }
 
 std::string check_video_path(const std::string& path) {
-    const Container* container = container_for(path);
-    if (!container) return path + ": unknown video format (the name must end in .mp4, .mkv or .webm)";
-    for (const char* codec : {container->video_codec, container->audio_codec})
-        if (!avcodec_find_encoder_by_name(codec)) return path + ": this FFmpeg has no " + codec + " encoder";
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return path + ": is a folder";
-    const std::string folder = folder_of(path);
-    if (::stat(folder.c_str(), &status) != 0) return path + ": no folder " + folder + ": " + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode)) return path + ": " + folder + " is not a folder";
-    // Creating a file proves more than access() would (read-only mounts,
-    // quotas, root on a folder without write permission for others).
-    std::string probe = folder + "/.intro-video-XXXXXX";
-    const int descriptor = ::mkstemp(probe.data());
-    if (descriptor < 0) return path + ": cannot write in " + folder + ": " + std::strerror(errno);
-    ::close(descriptor);
-    ::unlink(probe.c_str());
-    return {};
+    const std::string problem = format_problem(path);
+    return problem.empty() ? problem : path + ": " + problem;
 }
 
 VideoEncoder::VideoEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 VideoEncoder::~VideoEncoder() = default;
 
-std::unique_ptr<VideoEncoder> VideoEncoder::open(const VideoSettings& settings, std::string& error) {
-    error = check_video_path(settings.path);
-    if (!error.empty()) return nullptr;
-    if (settings.scale < 1 || settings.scale > 2) {
-        error = settings.path + ": picture scale " + std::to_string(settings.scale) + " is not 1 or 2";
-        return nullptr;
-    }
+std::unique_ptr<VideoEncoder> VideoEncoder::open(OutputFile& file, const VideoSettings& settings) {
     // Faults come back as one line each; the libraries' own chatter would
     // run through the progress line.
     av_log_set_level(AV_LOG_QUIET);
     auto state = std::make_unique<State>();
     State& s = *state;
+    s.file = &file;
     s.settings = settings;
-    s.container = container_for(settings.path);
-    s.delay_in_track_header = std::strcmp(s.container->muxer, "mp4") != 0;
-    s.temp_path = settings.path + ".part";
     s.next_tick = settings.start_tick;
     s.next_chip_sample = first_chip_sample(settings.start_tick);
-
-    const int made = avformat_alloc_output_context2(&s.format, nullptr, s.container->muxer, s.temp_path.c_str());
-    if (made < 0) s.fail("setting up the " + std::string(s.container->muxer) + " file", made);
+    if (const std::string problem = format_problem(file.path()); !problem.empty()) {
+        s.refuse(problem);
+    } else if (settings.scale < 1 || settings.scale > 2) {
+        s.refuse("picture scale " + std::to_string(settings.scale) + " is not 1 or 2");
+    } else {
+        s.container = container_for(file.path());
+        s.delay_in_track_header = std::strcmp(s.container->muxer, "mp4") != 0;
+        const int made =
+            avformat_alloc_output_context2(&s.format, nullptr, s.container->muxer, file.path().c_str());
+        if (made < 0) s.fail("setting up the " + std::string(s.container->muxer) + " file", made);
+    }
     if (!s.failed) s.open_video(avcodec_find_encoder_by_name(s.container->video_codec));
     if (!s.failed) s.open_audio(avcodec_find_encoder_by_name(s.container->audio_codec));
-    if (!s.failed) {
-        const int opened = avio_open(&s.format->pb, s.temp_path.c_str(), AVIO_FLAG_WRITE);
-        if (opened < 0) {
-            s.fail("creating " + s.temp_path, opened);
-        } else {
-            s.file_open = true;
-            AVDictionary* options = nullptr;
-            // The index first, so that browsers can play while loading.
-            if (std::strcmp(s.container->muxer, "mp4") == 0) av_dict_set(&options, "movflags", "+faststart", 0);
-            const int header = avformat_write_header(s.format, &options);
-            av_dict_free(&options);
-            if (header < 0) s.fail("writing the header", header);
-        }
-    }
+    if (!s.failed) s.open_file();
     if (s.failed) {
         s.give_up();
-        error = s.error;
         return nullptr;
     }
     s.drawing_thread = std::thread([&s] { s.run_drawing(); });
@@ -901,7 +957,5 @@ bool VideoEncoder::finish() { return state_->finish(); }
 std::uint64_t VideoEncoder::ticks_pushed() const { return state_->next_tick - state_->settings.start_tick; }
 
 std::uint64_t VideoEncoder::picture_end_chip_sample() const { return state_->picture_end_chip_sample(); }
-
-const std::string& VideoEncoder::error() const { return state_->error; }
 
 }  // namespace intro::host

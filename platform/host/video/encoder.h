@@ -7,10 +7,12 @@
 //
 //   1. Before any work: `check_video_path(path)`. A non-empty result is one
 //      line for standard error (it names the path); print it and exit 2.
-//   2. `auto video = VideoEncoder::open({.path = path}, error);` nullptr:
-//      print `error`, exit 1. (`.frame_rate = VideoFrameRate::fps_60` and
-//      `.scale = 2` are the options; `.start_tick` if the first frame is not
-//      tick 0.)
+//      Then the file is created with the run's other outputs
+//      (output_file.h), which checks its folder.
+//   2. `auto video = VideoEncoder::open(file);` nullptr: the file has failed
+//      and says why when committed; exit 1. (`.frame_rate =
+//      VideoFrameRate::fps_60` and `.scale = 2` are the settings;
+//      `.start_tick` if the first frame is not tick 0.)
 //   3. Once per tick t, after the pass of that tick has drawn its frame:
 //      `video->push_frame(t, indices)` with the renderer's 720x400 palette
 //      indices (render_vga_indices), or `push_frame(t, pixels)` with its
@@ -29,20 +31,20 @@
 //      `progress_update(report, video->ticks_pushed(), show_ticks, elapsed_s)`
 //      with `ProgressReport{.out = stderr, .terminal = isatty(2) != 0,
 //      .frame_s = video_tick_s}`, and `progress_finish` at the end.
-//   7. At the end: `video->finish()`. Any call that returns false has left
-//      the reason in `video->error()`: print it and exit 1. Destroying an
-//      encoder that was not finished (a fault, an interrupt) removes its
-//      temporary file.
+//   7. At the end: `video->finish()`, then commit the file, which renames it
+//      into place. A call that returns false has failed the file with the
+//      reason, and the encoder is done with. Destroying an encoder that was
+//      not finished (a fault, a run cut short) fails the file too, so that
+//      it is never taken for a whole one.
 //
 // Every push copies its data and returns: the caller's buffers are free
 // again at once. Three threads of this module draw (scale and convert),
 // encode the picture and encode the sound, and the encoders run threads of
 // their own; a push waits only when the encoders are several frames behind.
-// Calls come from one thread, the show's.
-//
-// The file is written under `path + ".part"` in the same folder and renamed
-// to `path` only when it is complete, so a failed run never leaves a file
-// that looks whole.
+// Calls come from one thread, the show's. The muxer writes into the
+// OutputFile from the encoding threads, one at a time, so a write that fails
+// turns an_output_failed() true at once and the show ends; the encoder's own
+// faults fail the file on the show's thread once those threads have stopped.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,7 @@
 
 #include "core/timer.h"
 #include "platform/host/audio/opl_chip.h"
+#include "platform/host/output_file.h"
 #include "platform/pc/machine.h"
 
 namespace intro::host {
@@ -85,7 +88,6 @@ enum class VideoFrameRate {
 };
 
 struct VideoSettings {
-    std::string path;  // ends in .mp4, .mkv or .webm
     VideoFrameRate frame_rate = VideoFrameRate::show;
     int scale = 1;                 // 1: 800x600, 2: 1600x1200 (for sites that rank by height)
     std::uint64_t start_tick = 0;  // the tick of the first frame: time 0 of the file
@@ -94,15 +96,17 @@ struct VideoSettings {
 // Frames of a file at `rate` that show the first `ticks` ticks.
 std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks);
 
-// Empty when `path` names a format this build can write into a folder that
-// can be written; else one line that says why, naming the path.
+// Empty when `path` ends in .mp4, .mkv or .webm and this build has that
+// format's encoders; else one line that says why, naming the path. Its
+// folder is the OutputFile's to check.
 std::string check_video_path(const std::string& path);
 
 class VideoEncoder {
 public:
-    // Opens the encoders and the temporary file; nullptr with `error` set
-    // when that fails.
-    static std::unique_ptr<VideoEncoder> open(const VideoSettings& settings, std::string& error);
+    // Opens the encoders and writes the header into `file` (created; its
+    // path's ending chooses the format), which must outlive the encoder.
+    // nullptr when that fails, with the file failed.
+    static std::unique_ptr<VideoEncoder> open(OutputFile& file, const VideoSettings& settings = {});
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -117,8 +121,8 @@ public:
     bool push_audio(std::uint64_t first_sample, const std::int16_t* samples, std::size_t count);
     // A chapter from `tick` to the next one (or the end).
     void add_chapter(std::uint64_t tick, const std::string& title);
-    // Drains the encoders, pads or trims the sound to the picture's end,
-    // writes the chapters and the index, and renames the file into place.
+    // Drains the encoders, pads or trims the sound to the picture's end, and
+    // writes the chapters and the index; the caller then commits the file.
     bool finish();
 
     // Ticks pushed so far (left-out ones included), counted from the start
@@ -127,7 +131,6 @@ public:
     // The chip sample at which the frames pushed so far end: the sound the
     // file takes reaches that far, and a shorter one is padded with silence.
     std::uint64_t picture_end_chip_sample() const;
-    const std::string& error() const;
 
     struct State;
 

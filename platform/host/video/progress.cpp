@@ -30,24 +30,31 @@ void write_line(ProgressReport& report, const std::string& line, bool last) {
 
 }  // namespace
 
-std::string format_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s) {
+std::string format_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s,
+                            bool ended) {
     const std::uint64_t percent = frames_total ? std::min<std::uint64_t>(frames_done * 100 / frames_total, 100) : 100;
     char text[160];
     int length =
         std::snprintf(text, sizeof text, "video %3llu%%  %llu/%llu frames", static_cast<unsigned long long>(percent),
                       static_cast<unsigned long long>(frames_done), static_cast<unsigned long long>(frames_total));
-    if (frames_done == 0 || elapsed_s <= 0) {
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  --x real time  --:-- left");
-        return text;
-    }
-    const double speed = static_cast<double>(frames_done) * frame_s / elapsed_s;
-    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  %.1fx real time", speed);
-    const std::string time_text = frames_done >= frames_total
-                                      ? "took " + minutes_seconds(elapsed_s, false)
-                                      : minutes_seconds(elapsed_s * static_cast<double>(frames_total - frames_done) /
-                                                            static_cast<double>(frames_done),
-                                                        true) +
-                                            " left";
+    const bool measured = frames_done > 0 && elapsed_s > 0;
+    if (measured)
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  %.1fx real time",
+                                static_cast<double>(frames_done) * frame_s / elapsed_s);
+    else
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  --x real time");
+    std::string time_text;
+    if (frames_done >= frames_total && (measured || ended))
+        time_text = "took " + minutes_seconds(elapsed_s, false);
+    else if (ended)
+        time_text = "stopped after " + minutes_seconds(elapsed_s, false);
+    else if (measured)
+        time_text = minutes_seconds(elapsed_s * static_cast<double>(frames_total - frames_done) /
+                                        static_cast<double>(frames_done),
+                                    true) +
+                    " left";
+    else
+        time_text = "--:-- left";
     std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  %s", time_text.c_str());
     return text;
 }
@@ -65,7 +72,7 @@ void progress_update(ProgressReport& report, std::uint64_t frames_done, std::uin
 }
 
 void progress_finish(ProgressReport& report, std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s) {
-    write_line(report, format_progress(frames_done, frames_total, elapsed_s, report.frame_s), true);
+    write_line(report, format_progress(frames_done, frames_total, elapsed_s, report.frame_s, true), true);
 }
 
 }  // namespace intro::host

@@ -11,7 +11,10 @@ namespace intro::host {
 
 // "video  42%  4830/11500 frames  6.1x real time  0:09 left": the speed is
 // show time done over wall time spent; time left assumes that speed holds.
-std::string format_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s);
+// The last line says "took 0:22", or "stopped after 0:09" when the run
+// `ended` short of its total (a failed output).
+std::string format_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s,
+                            bool ended = false);
 
 struct ProgressReport {
     std::FILE* out = stderr;
@@ -23,7 +26,9 @@ struct ProgressReport {
 
 // After each frame. Writes only when the line is due.
 void progress_update(ProgressReport& report, std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s);
-// Once at the end: the last line, and the terminal's line ended.
+// Once at the end: the last line, and the terminal's line ended. (An
+// interrupt ends the program where it is: a terminal's shell starts its own
+// line after the one left.)
 void progress_finish(ProgressReport& report, std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s);
 
 }  // namespace intro::host

@@ -1,9 +1,7 @@
 #include "platform/host/video/show_video.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -54,12 +52,6 @@ struct ShowVideo {
     bool failed = false;
 } video;
 
-// Set by Ctrl-C or a termination request: the file is given up, and its
-// temporary name removed, instead of being left behind half written.
-std::atomic<bool> interrupted{false};
-
-void note_interrupt(int) { interrupted = true; }
-
 void keep_sound(std::uint64_t first_sample, const std::int16_t* samples, std::uint32_t count) {
     if (video.sound_kept.empty()) video.sound_kept_from = first_sample;
     video.sound_kept.insert(video.sound_kept.end(), samples, samples + count);
@@ -88,7 +80,7 @@ std::uint8_t scene_on_page() {
 
 double elapsed_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - video.started).count(); }
 
-std::uint64_t frames_done() { return video_frames_for_ticks(video.setup.file.frame_rate, video.ticks_done); }
+std::uint64_t frames_done() { return video_frames_for_ticks(video.setup.settings.frame_rate, video.ticks_done); }
 
 bool same_as_pushed(const VgaScreen& screen, VgaPhase phase) {
     return screen.cursor_column == video.screen_pushed.cursor_column &&
@@ -118,32 +110,26 @@ bool push_page(std::uint64_t tick, bool even_if_same) {
 
 }  // namespace
 
-bool start_show_video(const ShowVideoSetup& setup, std::string& error) {
+bool start_show_video(const ShowVideoSetup& setup) {
     video = ShowVideo{};
-    video.encoder = VideoEncoder::open(setup.file, error);
+    video.encoder = VideoEncoder::open(*setup.file, setup.settings);
     if (!video.encoder) return false;
     video.setup = setup;
-    const bool sixty = setup.file.frame_rate == VideoFrameRate::fps_60;
+    const bool sixty = setup.settings.frame_rate == VideoFrameRate::fps_60;
     video.progress = {
         .out = setup.progress, .terminal = setup.progress_on_terminal, .frame_s = sixty ? 1.0 / 60 : video_tick_s};
-    video.frames_total = video_frames_for_ticks(setup.file.frame_rate, setup.last_tick + 1 - setup.file.start_tick);
+    video.frames_total =
+        video_frames_for_ticks(setup.settings.frame_rate, setup.last_tick + 1 - setup.settings.start_tick);
     video.page.resize(std::size_t{vga_width} * vga_height);
     video.sound_kept.reserve(sound_kept_reserve);
     chip_samples_reset(video.sound);
     add_fm_sink({video_sound_write});
-    interrupted = false;
-    std::signal(SIGINT, note_interrupt);
-    std::signal(SIGTERM, note_interrupt);
     video.started = std::chrono::steady_clock::now();
     return true;
 }
 
 void show_video_frame(std::uint64_t tick) {
     if (!video.encoder || video.failed) return;
-    if (interrupted) {
-        video.failed = true;
-        return;
-    }
     const std::uint8_t shown = scene_on_page();
     video.scene_at_pass_start = scene_index;
     if (shown != video.scene_shown && shown < std::size(scene_chapter_titles))
@@ -160,24 +146,18 @@ void show_video_frame(std::uint64_t tick) {
     if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 
-bool finish_show_video(std::string& error) {
-    if (!video.encoder) return true;
-    bool finished = false;
-    if (!video.failed && !interrupted) {
+void finish_show_video() {
+    if (!video.encoder) return;
+    if (!video.failed) {
         // The last tick is pushed even when it repeats, so that the file
         // lasts to its end; the page still shows it. The chip plays on
         // through that frame; its shut-down writes are in.
-        finished = !video.tick_left_out || push_page(*video.tick_left_out, true);
+        const bool last_pushed = !video.tick_left_out || push_page(*video.tick_left_out, true);
         chip_samples_render_to(video.sound, video.encoder->picture_end_chip_sample(), keep_sound);
-        finished = finished && push_kept_sound() && video.encoder->finish();
+        if (last_pushed && push_kept_sound()) video.encoder->finish();
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (video.setup.progress) progress_finish(video.progress, frames_done(), video.frames_total, elapsed_s());
-    if (!finished)
-        error = interrupted ? video.setup.file.path + ": interrupted; nothing written" : video.encoder->error();
     video.encoder.reset();
-    return finished;
+    if (video.setup.progress) progress_finish(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 
 }  // namespace intro::host

@@ -2,21 +2,24 @@
 // renderer, the chip's own samples (the very ones the WAV file holds), a
 // chapter at each scene's first frame, and the progress line on stderr.
 //
-//   1. check_video_path (encoder.h) before any work;
+//   1. check_video_path (encoder.h) before any work, and the OutputFile
+//      created with the run's others;
 //   2. attach_fm_ports, then start_show_video;
 //   3. HeadlessSetup::frame_done = show_video_frame; run the show;
-//   4. finish_show_video.
+//   4. finish_show_video, then commit the file (or discard it when another
+//      output cut the run short).
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
+#include "platform/host/output_file.h"
 #include "platform/host/video/encoder.h"
 
 namespace intro::host {
 
 struct ShowVideoSetup {
-    VideoSettings file;
+    OutputFile* file = nullptr;  // created; outlives the video
+    VideoSettings settings;
     std::uint64_t last_tick = 0;        // of the run's last frame: what the progress line counts to
     std::FILE* progress = nullptr;      // nullptr: no progress line
     bool progress_on_terminal = false;  // one line redrawn in place
@@ -25,15 +28,15 @@ struct ShowVideoSetup {
 // What the chapters are called, scene by scene, in the show's own terms.
 extern const char* const scene_chapter_titles[5];
 
-// Opens the file and adds the video's sound to the FM ports (attached
-// first). False with `error` set when the file cannot be opened.
-bool start_show_video(const ShowVideoSetup& setup, std::string& error);
+// Opens the encoders on the file and adds the video's sound to the FM ports
+// (attached first). False when that fails, with the file failed.
+bool start_show_video(const ShowVideoSetup& setup);
 // The headless run's frame_done: the page as a frame, the sound up to this
 // tick, a chapter when a scene shows its first frame, the progress line.
 void show_video_frame(std::uint64_t tick);
-// The sound to the picture's end, then the file completed and renamed into
-// place. False with `error` set when any of it failed; true when no video
-// was started.
-bool finish_show_video(std::string& error);
+// The sound to the picture's end and the file completed, ready to commit,
+// and the progress line's last state. A fault on the way has failed the
+// file. Nothing when no video was started.
+void finish_show_video();
 
 }  // namespace intro::host
