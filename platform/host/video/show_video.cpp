@@ -13,6 +13,7 @@
 #include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/headless.h"
+#include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
 #include "platform/pc/vga_text.h"
 
@@ -129,7 +130,9 @@ bool start_show_video(const ShowVideoSetup& setup, std::string& error) {
     video.frames_total = video_frames_for_ticks(setup.file.frame_rate, setup.last_tick + 1 - setup.file.start_tick);
     video.page.resize(std::size_t{vga_width} * vga_height);
     video.sound_kept.reserve(sound_kept_reserve);
-    chip_samples_reset(video.sound);
+    // From a start point: its scene, and the chip's samples from there.
+    video.scene_at_pass_start = static_cast<std::uint8_t>(scene_on_page_at(setup.file.start_tick));
+    chip_samples_reset(video.sound, chip_sample_of_show_tick(setup.file.start_tick));
     add_fm_sink({video_sound_write});
     interrupted = false;
     std::signal(SIGINT, note_interrupt);
