@@ -46,7 +46,7 @@ struct ShowVideo {
     VgaScreen screen_pushed{};
     VgaPhase phase_pushed{};
     std::optional<std::uint64_t> tick_left_out;
-    std::uint64_t ticks_done = 0;
+    std::uint64_t ticks_done = 0;  // from the start tick
     ChipSamples sound;
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
@@ -159,7 +159,7 @@ void show_video_frame(std::uint64_t tick) {
         video.failed = true;
         return;
     }
-    video.ticks_done = tick + 1;
+    video.ticks_done = tick + 1 - video.setup.file.start_tick;
     if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 
