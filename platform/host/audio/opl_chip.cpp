@@ -1,5 +1,8 @@
 #include "platform/host/audio/opl_chip.h"
 
+#include <array>
+#include <cstddef>
+
 namespace intro::host {
 
 namespace {
@@ -25,6 +28,36 @@ constexpr std::uint64_t samples_per_vibrato_step = 1024;
 constexpr unsigned vibrato_positions = 8;
 constexpr std::uint32_t noise_feedback = 0x800302;
 constexpr std::uint8_t rhythm_on = 0x20;
+
+// The noise register's step is linear in its 24 bits: n steps are one
+// matrix product, the matrices of 2^k steps squared up from one step.
+constexpr int noise_bits = 24;
+using NoiseSteps = std::array<std::uint32_t, noise_bits>;  // column j: what bit j becomes
+
+constexpr std::uint32_t noise_step(std::uint32_t noise) { return ((noise & 1) ? noise ^ noise_feedback : noise) >> 1; }
+
+constexpr std::uint32_t apply(const NoiseSteps& steps, std::uint32_t noise) {
+    std::uint32_t result = 0;
+    for (int bit = 0; bit < noise_bits; ++bit)
+        if ((noise >> bit) & 1) result ^= steps[static_cast<std::size_t>(bit)];
+    return result;
+}
+
+constexpr std::array<NoiseSteps, 64> powers_of_two_noise_steps() {
+    std::array<NoiseSteps, 64> powers{};
+    for (int bit = 0; bit < noise_bits; ++bit) powers[0][static_cast<std::size_t>(bit)] = noise_step(1u << bit);
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        for (std::size_t bit = 0; bit < noise_bits; ++bit) powers[k][bit] = apply(powers[k - 1], powers[k - 1][bit]);
+    return powers;
+}
+
+constexpr std::array<NoiseSteps, 64> noise_steps_by_power_of_two = powers_of_two_noise_steps();
+
+std::uint32_t noise_after(std::uint32_t noise, std::uint64_t count) {
+    for (std::size_t k = 0; count != 0; ++k, count >>= 1)
+        if (count & 1) noise = apply(noise_steps_by_power_of_two[k], noise);
+    return noise;
+}
 
 // What the core's waveform register holds: the written value, or the sine
 // while the gate is closed.
@@ -108,7 +141,7 @@ bool opl_chip_skip(OplChip& chip, std::uint64_t count) {
     core.vibpos = static_cast<std::uint8_t>(
         (core.vibpos + steps_passed(timer, count, samples_per_vibrato_step)) % vibrato_positions);
     core.timer = static_cast<std::uint16_t>(timer + count);
-    for (std::uint64_t i = 0; i < count; ++i) core.noise = ((core.noise & 1) ? core.noise ^ noise_feedback : core.noise) >> 1;
+    core.noise = noise_after(core.noise, count);
     core.writebuf_samplecnt += count;
     return true;
 }
