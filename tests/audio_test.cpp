@@ -14,6 +14,7 @@
 #include "fm_recorder.h"
 #include "music/opl.h"
 #include "platform/host/audio/capture.h"
+#include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/live.h"
 #include "platform/host/audio/opl_chip.h"
@@ -90,6 +91,90 @@ TEST(ChipTest, PitchFollowsTheChipFormula) {
         const double measured = (crossings - 1) * sample_rate / (last - first);
         const double expected = c.fnum * sample_rate / std::ldexp(1.0, 20 - c.block);
         EXPECT_NEAR(measured, expected, expected * 1e-4) << "F-number " << c.fnum << " block " << int{c.block};
+    }
+}
+
+// ---- Moving a chip on without making its samples.
+
+// Channel 0 keyed on: `modulator` and `carrier` are their 0x20 registers
+// (tremolo, vibrato, sustain, multiplier), `attack` both operators' attack
+// rate, `feedback` the modulator's, sustain level 0.
+void keyed_note(OplChip& chip, std::uint8_t modulator, std::uint8_t carrier, std::uint8_t attack, std::uint8_t feedback) {
+    host::opl_chip_reset(chip);
+    const auto rates = static_cast<std::uint8_t>(attack << 4 | 0x04);
+    const std::uint8_t setup[][2] = {{0xBD, 0xC0}, {0x20, modulator}, {0x23, carrier}, {0x40, 0x10}, {0x43, 0x00},
+                                     {0x60, rates}, {0x63, rates}, {0x80, 0x00}, {0x83, 0x00},
+                                     {0xC0, static_cast<std::uint8_t>(feedback << 1)}, {0xA0, 0x57}, {0xB0, 0x31}};
+    for (const auto& w : setup) host::opl_chip_write(chip, w[0], w[1]);
+}
+
+// A chip whose envelopes hold moves on to exactly where rendering takes it:
+// its phases, its tremolo and vibrato positions, its envelope clock. Without
+// feedback nothing else remembers the samples skipped.
+TEST(ChipSkipTest, LeavesTheStateThatRenderingTheSamplesWould) {
+    static OplChip skipped, rendered;
+    // Tremolo on both operators, the carrier at twice the frequency, attack at once.
+    for (OplChip* chip : {&skipped, &rendered}) keyed_note(*chip, 0xA1, 0xA2, 15, 0);
+    render(skipped, 100);
+    render(rendered, 100);
+    // Not a whole number of tremolo, vibrato or envelope clock periods.
+    constexpr std::uint32_t count = 125'001;
+    ASSERT_TRUE(host::opl_chip_skip(skipped, count));
+    render(rendered, count);
+    EXPECT_EQ(render(skipped, 20'000), render(rendered, 20'000));
+    // What only sounds later: the vibrato's position, and the rhythm
+    // section's noise, heard through the hi-hat (channel 7's first operator).
+    const std::uint8_t later[][2] = {{0x20, 0xE1}, {0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF4}, {0x91, 0x00},
+                                     {0xA7, 0x57}, {0xB7, 0x11}, {0xBD, 0xE1}};
+    for (OplChip* chip : {&skipped, &rendered})
+        for (const auto& w : later) host::opl_chip_write(*chip, w[0], w[1]);
+    const std::vector<std::int16_t> heard = render(rendered, 20'000);
+    EXPECT_EQ(render(skipped, 20'000), heard);
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the notes sound";
+}
+
+// An envelope on its way (a slow attack, a release), vibrato or the rhythm
+// section: the chip cannot be moved on by its phases alone.
+TEST(ChipSkipTest, RefusedWhileAnythingButThePhasesMoves) {
+    static OplChip chip;
+    keyed_note(chip, 0x21, 0x21, 4, 0);
+    render(chip, 10);
+    EXPECT_FALSE(host::opl_chip_skip(chip, 1000)) << "attack rate 4 takes a while";
+    render(chip, 49'716);
+    EXPECT_TRUE(host::opl_chip_skip(chip, 1000)) << "at full level";
+    host::opl_chip_write(chip, 0xB0, 0x11);  // key off: the release begins
+    render(chip, 10);
+    EXPECT_FALSE(host::opl_chip_skip(chip, 1000)) << "releasing";
+    keyed_note(chip, 0x61, 0x21, 15, 0);
+    render(chip, 10);
+    EXPECT_FALSE(host::opl_chip_skip(chip, 1000)) << "vibrato";
+    keyed_note(chip, 0x21, 0x21, 15, 0);
+    host::opl_chip_write(chip, 0xBD, 0x20);
+    render(chip, 10);
+    EXPECT_FALSE(host::opl_chip_skip(chip, 1000)) << "rhythm section";
+}
+
+std::vector<std::int16_t> kept_samples;
+void keep(std::uint64_t, const std::int16_t* samples, std::uint32_t count) {
+    kept_samples.insert(kept_samples.end(), samples, samples + count);
+}
+
+// With feedback, each operator also remembers its last two outputs: the
+// samples made just before the first one kept bring that back, even at the
+// strongest feedback and through a slow attack, which is made, not skipped.
+TEST(ChipSkipTest, KeptSamplesFromAStartAreThoseOfTheChipThatMadeThemAll) {
+    for (const std::uint8_t feedback : {1, 4, 7}) {
+        static host::ChipSamples whole, from_start;
+        constexpr std::uint64_t start = 200'000, end = start + 30'000;
+        host::chip_samples_reset(whole);
+        host::chip_samples_reset(from_start, start);
+        for (host::ChipSamples* sound : {&whole, &from_start}) keyed_note(sound->chip, 0x21, 0x22, 6, feedback);
+        kept_samples.clear();
+        host::chip_samples_render_to(whole, end, keep);
+        const std::vector<std::int16_t> all(kept_samples.begin() + start, kept_samples.end());
+        kept_samples.clear();
+        host::chip_samples_render_to(from_start, end, keep);
+        EXPECT_EQ(kept_samples, all) << "feedback " << int{feedback};
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/show_clock.h"
 #include "platform/main/options.h"
 
 namespace intro::host {
@@ -63,6 +64,30 @@ TEST(Options, HeadlessRunKeepsEveryKeyAndScreenInTheOrderGiven) {
 
 TEST(Options, ScreenFileNameMayHoldColons) {
     EXPECT_EQ(parsed({"--headless", "--sound", "on", "--screen-at", "5:a:b.bin"}).screens.front().second, "a:b.bin");
+}
+
+// A time in seconds from the first frame, with or without minutes; a tick;
+// a scene's first frame or one of its beats, four ticks apart.
+TEST(Options, StartPointsByTimeTickSceneAndBeat) {
+    const struct {
+        const char* where;
+        std::uint64_t tick;
+    } cases[] = {{"0", 0},        {"102", 7428},        {"1:42", 7428},      {"102.5", 7464},     {"1:42.5", 7464},
+                 {"t7000", 7000}, {"scene0", 0},        {"scene1", 2302},    {"scene2", 4605},    {"scene3", 6910},
+                 {"scene4", 9982}, {"scene3:1", 6913},  {"scene3:420", 8589}, {"scene4:383", 11512}, {"t11512", 11512}};
+    for (const auto& c : cases) {
+        const Options options = parsed({"--start", c.where});
+        EXPECT_EQ(options.start_tick, c.tick) << c.where;
+        EXPECT_EQ(options.start_where, c.where);
+    }
+}
+
+// Every tick's time as --scenes writes it names that tick again.
+TEST(Options, ATimeAsWrittenForATickStartsThere) {
+    for (std::uint64_t tick = 0; tick <= show_last_tick(); ++tick) {
+        const std::string time = show_time_text(tick);
+        ASSERT_EQ(parsed({"--start", time.c_str()}).start_tick, tick) << time;
+    }
 }
 
 TEST(Options, ARefusalLeavesNothingOfAnEarlierParse) {

@@ -219,6 +219,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOptions{"--headless --sound off --ticks 50 --screen-at 100:f.bin",
                                  "--screen-at 100 comes after --ticks 50: 'f.bin' would never be written"},
                       BadOptions{"--window --headless --sound off", "cannot be combined"},
+                      BadOptions{"--headless --sound off --start 2:39",
+                                 "--start 2:39: past the end of the show, whose last frame is tick 11512 at 2:38.08"},
+                      BadOptions{"--headless --sound off --start t11513", "--start t11513: past the end of the show"},
+                      BadOptions{"--headless --sound off --start 99999999999999999999", "past the end of the show"},
+                      BadOptions{"--headless --sound off --start 1:60",
+                                 "--start: '1:60' is not a time (1:42, 102.5), a tick (t7000) or a scene (scene3, "
+                                 "scene3:420)"},
+                      BadOptions{"--headless --sound off --start scene", "is not a time"},
+                      BadOptions{"--headless --sound off --start t-5", "is not a time"},
+                      BadOptions{"--headless --sound off --start 1.5.2", "is not a time"},
+                      BadOptions{"--headless --sound off --start scene5", "the scenes are scene0 to scene4"},
+                      BadOptions{"--headless --sound off --start scene4:384", "scene 4 has beats 0 to 383"},
+                      BadOptions{"--headless --sound off --start t100 --key 100:x",
+                                 "--key 100 is not after --start t100 (tick 100): the run is played to its start "
+                                 "point without keys"},
+                      BadOptions{"--headless --sound off --start t100 --screen-at 99:f.bin",
+                                 "--screen-at 99 comes before --start t100 (tick 100): 'f.bin' would never be written"},
+                      BadOptions{"--headless --sound off --start t100 --ticks 99",
+                                 "--ticks 99 comes before --start t100 (tick 100)"},
+                      BadOptions{"--start 3:00", "past the end of the show"},
                       BadOptions{"--window --colors 16", "cannot be combined"},
                       BadOptions{"--sound off", "standard output is not a terminal"}));
 

@@ -4,7 +4,8 @@
 # terminal given back on every way out, keys read from the terminal when
 # standard input is not one, terminals that cannot show the picture, output
 # files that fail, the sound libraries loaded and the audio device opened only
-# when music is chosen, and the screen read back cell by cell.
+# when music is chosen, the screen read back cell by cell, and the show from a
+# start point, its page and its sound.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -260,6 +261,44 @@ for tick in $still; do
     check "24-bit read-back is the page of tick $tick" wait_for_page show 24bit "$work/page-$tick" 60
     check "16-colour read-back is the page of tick $tick" wait_for_page show16 16 "$work/page-$tick" 10
 done
+
+# 13. From a start point: the still page that tick 8054 begins (110 s in)
+#     is on the screen at once, cell by cell as the headless run drew it.
+"$binary" --headless --sound off --screen-at "8054:$work/page-start" > /dev/null
+start 100 30
+run_in_shell "$binary --sound off --colors 24bit --start t8054"
+check "--start: the start point's page, read back" wait_for_page show 24bit "$work/page-start" 4
+tm send-keys -t show Escape
+check "ESC ends the show from a start point" wait_for_status
+check "exit status 0 from a start point" status_is 0
+check "terminal modes restored from a start point" same_modes
+
+# 14. The speakers from a start point, through SDL's file-writing driver:
+#     silence before it, then the very samples of the headless run from the
+#     same start point (whose WAV is the whole run's, start_test) for the
+#     first 0.3 s, before the driver's own pace (10 ms sleeps for 10.3 ms of
+#     sound) runs ahead of the show's clock.
+"$binary" --headless --sound on --start t7000 --ticks 7100 --wav "$work/from.wav" > /dev/null
+start 100 30 -e SDL_AUDIODRIVER=disk -e SDL_DISKAUDIOFILE="$work/speakers.raw"
+run_in_shell "$binary --sound on --start t7000"
+sleep 2
+tm send-keys -t show Escape
+check "ESC ends the show with the speakers from a start point" wait_for_status
+speakers_from_start() {
+    python3 - "$work/speakers.raw" "$work/from.wav" <<'PYTHON'
+import struct, sys
+raw = open(sys.argv[1], "rb").read()
+played = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
+wav = open(sys.argv[2], "rb").read()[44:]
+reference = struct.unpack("<%dh" % (len(wav) // 2), wav)
+first_played = next(i for i, s in enumerate(played) if s)
+first_heard = next(i for i, s in enumerate(reference) if s)
+offset = first_played - first_heard
+count = 49716 * 3 // 10
+sys.exit(0 if offset >= 0 and played[offset:offset + count] == reference[:count] else 1)
+PYTHON
+}
+check "the speakers from a start point: silence, then the run's samples" speakers_from_start
 
 echo "$passes passed, $failures failed"
 (( failures == 0 ))

@@ -355,6 +355,44 @@ TEST(VideoShowRunTest, SkipsShortenTheFileAndTheCountAndKeepEveryChapter) {
     EXPECT_LT(file.chapters.back().first, static_cast<double>(frames) * tick_s);
 }
 
+// From a start point: time 0 of the file is the start point's frame, its
+// first chapter is the scene running there, the next scene's chapter falls
+// at its first frame, and the sound is that of the WAV from the same start
+// point, which is the whole run's (start_test).
+TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
+    constexpr int start = 4500, last = 4700;  // scene 1; scene 2's first frame is tick 4605
+    const std::string wav = temp_path("from.wav"), png = temp_path("from.png");
+    ASSERT_EQ(run_intro("--headless --sound on --start t" + std::to_string(start) + " --ticks " +
+                        std::to_string(last) + " --wav " + quoted(wav) + " --screen-at " + std::to_string(start) +
+                        ":" + quoted(png))
+                  .status,
+              0);
+    const std::vector<float> sound = at_48_khz(read_wav(wav));
+    int width = 0, height = 0;
+    const std::vector<Rgb> screen = as_in_file(read_png_rgb(png, width, height));
+    fs::remove(wav);
+    fs::remove(png);
+    const std::string path = temp_path("from.mkv");
+    const Outcome outcome =
+        run_intro("--video " + quoted(path) + " --start t" + std::to_string(start) + " --ticks " + std::to_string(last));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    expect_progress_to(outcome.errors, last - start + 1);
+    const DecodedVideo file = decode_video(path, 0, 1);
+    fs::remove(path);
+    ASSERT_EQ(file.frame_times_s.size(), std::size_t{last - start + 1});
+    EXPECT_NEAR(file.frame_times_s.front(), 0.0, 0.0006);
+    EXPECT_TRUE(same_pixels(file.frames[0], screen));
+    ASSERT_EQ(file.chapters.size(), 2u);
+    EXPECT_EQ(file.chapters[0].second, "Landscape");
+    EXPECT_NEAR(file.chapters[0].first, 0.0, 0.001);
+    EXPECT_EQ(file.chapters[1].second, "Helmet");
+    EXPECT_NEAR(file.chapters[1].first, (4605 - start) * tick_s, 0.001);
+    // Lossless: the WAV's samples, resampled as the encoder does (see above).
+    const std::size_t count = sound.size() - 96;
+    EXPECT_GT(count, std::size_t{(last - start) * 640});
+    EXPECT_LE(largest_difference(file.audio, sound, count), 3.0);
+}
+
 // ---- Refusals and faults: one line, and no file left that looks whole.
 
 class VideoShowFaultTest : public ::testing::Test {

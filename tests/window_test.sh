@@ -6,8 +6,8 @@
 # frames of the show identified among the headless run's pages, the skip
 # keys (an arrow is two of them), the last page held until a key, closing
 # the window at the prompt and during the show, a display that stops
-# answering, ESC, SIGTERM, the scaling done here and on a GL, and no display
-# at all.
+# answering, ESC, SIGTERM, the scaling done here and on a GL, the show from
+# a start point, and no display at all.
 set -u
 binary=$1
 tool=$2
@@ -249,6 +249,18 @@ shows 20 $(pages_from 0) >/dev/null
 kill -TERM "$(cat "$work/pid")"
 check "SIGTERM ends the show" ended 10
 check "exit status 0 after SIGTERM" status_is 0
+
+# 6. From a start point: after the prompt, the page that tick 2525 begins
+# (35 s in, still for two seconds), not the show's beginning, and the show
+# plays on from it.
+start --start t2525
+check "from a start point: the prompt first" shows 10 "${prompt[@]}"
+xdotool key 0
+check "from a start point: its page at once" shows 3 --cursor 1,25 "$work/pages/2525"
+later=$(shows 20 $(pages_from 2685))
+check "from a start point: the show plays on ($(page_tick "$later"))" test -n "$later"
+xdotool key Escape
+check "ESC ends the show from a start point" ended 5
 
 echo "$passes passed, $failures failed"
 (( failures == 0 ))

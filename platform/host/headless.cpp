@@ -8,6 +8,7 @@
 #include "platform/host/cp437.h"
 #include "platform/console.h"
 #include "platform/host/png.h"
+#include "platform/host/start_point.h"
 #include "platform/video.h"
 
 namespace intro::host {
@@ -104,6 +105,9 @@ bool headless_key_pending() {
 
 void headless_enter_text_mode() {}
 
+// The frame of the start tick is drawn: its pass is the first recorded.
+void start_point_reached() { state.first_pass_started = true; }
+
 }  // namespace
 
 // A timer clock lasts 88/105 microseconds.
@@ -118,10 +122,16 @@ void install_headless(const HeadlessSetup& setup) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(state.setup.screens.begin(), state.setup.screens.end(),
                      [](const auto& a, const auto& b) { return a.tick < b.tick; });
-    install_backend({headless_console_write, headless_key_read, headless_key_pending, headless_enter_text_mode});
+    const Backend headless{headless_console_write, headless_key_read, headless_key_pending, headless_enter_text_mode};
+    if (setup.start_tick == 0) {
+        install_backend(headless);
+    } else {
+        install_from_start_point(headless, setup.start_tick, start_point_reached);
+    }
 }
 
 HeadlessEnd finish_headless() {
+    reach_start_point_at_end();
     // The pass that ended the loop has not been recorded yet; the ESC pass
     // of the tick limit or of a failed output is not part of the run.
     if (state.first_pass_started && !state.stopped_by_host) record_pass();

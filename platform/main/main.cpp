@@ -7,17 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/host/audio/capture.h"
+#include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/live.h"
 #include "platform/host/audio/wav.h"
 #include "platform/host/headless.h"
 #include "platform/host/output_file.h"
+#include "platform/host/show_clock.h"
+#include "platform/host/start_point.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
@@ -96,11 +100,12 @@ int report(const std::vector<std::string>& problems) {
     return problems.empty() ? 0 : status_failed;
 }
 
-// The FM chip on its ports, with the files the options ask for.
-void start_sound_files(Outputs& outputs) {
+// The FM chip on its ports, with the files the options ask for: from the
+// start point, when there is one.
+void start_sound_files(const Options& options, Outputs& outputs) {
     attach_fm_ports();
-    if (created(outputs.wav)) start_wav(outputs.wav);
-    if (created(outputs.capture)) start_capture(outputs.capture);
+    if (created(outputs.wav)) start_wav(outputs.wav, chip_sample_of_show_tick(options.start_tick));
+    if (created(outputs.capture)) start_capture(outputs.capture, timer_clock_of_show_tick(options.start_tick));
 }
 
 void finish_sound_files() {
@@ -153,7 +158,8 @@ void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& s
     ShowVideoSetup video;
     video.file = &file;
     video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
-                      .scale = options.video_scale};
+                      .scale = options.video_scale,
+                      .start_tick = options.start_tick};
     video.last_tick = rehearse_last_tick(options);
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
@@ -173,13 +179,14 @@ int play_headless(const Options& options) {
     const bool video = created(outputs.video);
     HeadlessSetup setup;
     setup.sound_answer = *options.sound_answer;
+    setup.start_tick = options.start_tick;
     setup.stop_after_tick = options.stop_after_tick;
     setup.keys = options.keys;
     setup.screens = outputs.shots;
     setup.hashes = created(outputs.hashes) ? &outputs.hashes : nullptr;
     // A video's run keeps standard output clear; its progress is on stderr.
     setup.console = video ? nullptr : stdout;
-    start_sound_files(outputs);
+    start_sound_files(options, outputs);
     if (video) start_video_file(options, outputs.video, setup);
     install_headless(setup);
     intro::run_intro();
@@ -210,15 +217,29 @@ int play_headless(const Options& options) {
 // line is open and the terminal no longer turns a line feed into a new line.
 void tell_no_audio_device() { std::fputs("\r\nintro: no audio device found; the show plays without sound", stderr); }
 
+// The speakers, opened at the chip's first write when music is asked for or
+// may be chosen; from the start point, when there is one.
+void open_speakers(const Options& options) {
+    if (options.sound_answer == '0') return;
+    if (options.start_tick > 0) live_audio_from(chip_sample_of_show_tick(options.start_tick));
+    open_live_audio_at_first_write(tell_no_audio_device);
+}
+
+// A live run from a start point: the speakers join there.
+std::optional<StartPoint> live_start_point(const Options& options) {
+    if (options.start_tick == 0) return std::nullopt;
+    return StartPoint{options.start_tick, join_live_audio};
+}
+
 int play_in_terminal(const Options& options) {
     Outputs outputs;
     create_outputs(options, outputs);
-    start_sound_files(outputs);
+    start_sound_files(options, outputs);
     // The device opens, and the sound libraries load, at the chip's first
     // write: the reset made only when music was chosen, before the timer is
     // hooked, so that no interrupt can wait for it.
-    if (options.sound_answer != '0') open_live_audio_at_first_write(tell_no_audio_device);
-    if (!install_terminal({options.sound_answer, options.colours})) {
+    open_speakers(options);
+    if (!install_terminal({options.sound_answer, options.colours, live_start_point(options)})) {
         close_live_audio();
         return status_failed;
     }
@@ -241,10 +262,10 @@ int play_in_window(const Options& options) {
     }
     Outputs outputs;
     create_outputs(options, outputs);
-    start_sound_files(outputs);
+    start_sound_files(options, outputs);
     // As in the terminal: the device opens at the chip's first write.
-    if (options.sound_answer != '0') open_live_audio_at_first_write(tell_no_audio_device);
-    const WindowEnd end = run_show_in_window({options.sound_answer}, intro::run_intro);
+    open_speakers(options);
+    const WindowEnd end = run_show_in_window({options.sound_answer, live_start_point(options)}, intro::run_intro);
     const bool cut_short = an_output_failed();
     close_live_audio();
     finish_sound_files();
@@ -256,6 +277,24 @@ int play_in_window(const Options& options) {
     return report(problems);
 }
 
+// --scenes: where each scene's first frame falls, and the show's last one;
+// each of its names is a start point.
+std::string scenes_table() {
+    std::string table = "          time     tick  beats\n";
+    char line[96];
+    for (int scene = 0; scene < show_scene_count; ++scene) {
+        const SceneTicks ticks = scene_ticks(scene);
+        std::snprintf(line, sizeof line, "scene%d  %7s  t%-6llu  %5u  %s\n", scene,
+                      show_time_text(ticks.first_tick).c_str(), static_cast<unsigned long long>(ticks.first_tick),
+                      unsigned{ticks.end_beat}, scene_chapter_titles[scene]);
+        table += line;
+    }
+    std::snprintf(line, sizeof line, "end     %7s  t%-6llu         the last frame\n",
+                  show_time_text(show_last_tick()).c_str(), static_cast<unsigned long long>(show_last_tick()));
+    return table + line +
+           "--start takes any of them (scene3, 1:34.89 or t6910), or a beat: scene3:420 (a beat is 4 ticks)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +303,10 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options, complaint)) refuse(complaint);
     if (options.help) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options.list_scenes) {
+        std::fputs(scenes_table().c_str(), stdout);
         return 0;
     }
     if (!options.video_path.empty()) {

@@ -1,10 +1,12 @@
 #include "platform/main/options.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/host/show_clock.h"
 
 namespace intro::host {
 
@@ -18,6 +20,15 @@ const char* const usage =
     "  --sound on|off         answer the sound question in advance\n"
     "  --colors 24bit|256|16  colour depth of the terminal (default: from COLORTERM and TERM)\n"
     "  --window               play in a window instead (F11 or Alt+Enter: full screen)\n"
+    "  --start WHERE          after the sound question, the show from WHERE on, every\n"
+    "                         picture and the music as in a run from the beginning: a time\n"
+    "                         (1:42, 102.5: seconds from the first frame), a tick (t7000) or\n"
+    "                         a scene with a beat (scene3, the scene's first frame;\n"
+    "                         scene3:420, its beat 420, four ticks a beat). Headless and\n"
+    "                         --video: the passes before it are played, not recorded: the\n"
+    "                         hashes, screens, frames, WAV and capture begin there, and\n"
+    "                         --key and --ticks lie after it\n"
+    "  --scenes               where each scene starts, as a time and a tick\n"
     "  --headless             no terminal: run on a virtual clock, one frame per tick, as fast\n"
     "                         as possible (needs --sound)\n"
     "  --ticks N              stop after the pass that follows tick N (headless)\n"
@@ -59,11 +70,107 @@ std::pair<std::uint64_t, std::string_view> split_tick(std::string_view value, st
     return {parse_tick(value.substr(0, colon), option), value.substr(colon + 1)};
 }
 
+// Whole decimal digits; a number too long for the count stays larger than
+// any tick. Nothing for text that is empty or has anything else.
+std::optional<std::uint64_t> digits_value(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+    return value;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : a * b;
+}
+
+// [MINUTES:]SECONDS[.FRACTION] as show time in nanoseconds.
+std::optional<std::uint64_t> time_ns(std::string_view text) {
+    constexpr std::uint64_t ns_per_second = 1'000'000'000;
+    std::optional<std::uint64_t> minutes;
+    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+        minutes = digits_value(text.substr(0, colon));
+        if (!minutes) return std::nullopt;
+        text = text.substr(colon + 1);
+    }
+    const auto point = text.find('.');
+    const auto seconds = digits_value(text.substr(0, point));
+    if (!seconds || (minutes && *seconds >= 60)) return std::nullopt;
+    std::uint64_t fraction_ns = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (!digits_value(fraction)) return std::nullopt;
+        // Digits finer than a nanosecond change no tick.
+        std::uint64_t place_ns = ns_per_second;
+        for (const char digit : fraction) fraction_ns += static_cast<std::uint64_t>(digit - '0') * (place_ns /= 10);
+    }
+    const std::uint64_t whole_s = saturating_add(saturating_multiply(minutes.value_or(0), 60), *seconds);
+    return saturating_add(saturating_multiply(whole_s, ns_per_second), fraction_ns);
+}
+
+// WHERE of --start as a tick of an uninterrupted run, refused when it is
+// malformed or past the show's last frame.
+std::uint64_t parse_start_point(std::string_view where) {
+    const std::string named = "--start " + std::string(where);
+    std::optional<std::uint64_t> tick;
+    if (where.starts_with("scene")) {
+        const std::string_view scene_and_beat = where.substr(5);
+        const auto colon = scene_and_beat.find(':');
+        const auto scene = digits_value(scene_and_beat.substr(0, colon));
+        const auto beat = colon == std::string_view::npos ? std::optional<std::uint64_t>{0}
+                                                          : digits_value(scene_and_beat.substr(colon + 1));
+        if (scene && beat) {
+            if (*scene >= show_scene_count)
+                throw Refusal{named + ": the scenes are scene0 to scene" + std::to_string(show_scene_count - 1)};
+            const int number = static_cast<int>(*scene);
+            const std::uint16_t end_beat = scene_ticks(number).end_beat;
+            if (*beat > end_beat)
+                throw Refusal{named + ": scene " + std::to_string(number) + " has beats 0 to " +
+                              std::to_string(end_beat)};
+            tick = scene_beat_tick(number, static_cast<std::uint16_t>(*beat));
+        }
+    } else if (where.starts_with("t")) {
+        tick = digits_value(where.substr(1));
+    } else if (const auto ns = time_ns(where)) {
+        tick = show_tick_at_ns(*ns);
+    }
+    if (!tick)
+        throw Refusal{"--start: '" + std::string(where) +
+                      "' is not a time (1:42, 102.5), a tick (t7000) or a scene (scene3, scene3:420)"};
+    if (*tick > show_last_tick())
+        throw Refusal{named + ": past the end of the show, whose last frame is tick " +
+                      std::to_string(show_last_tick()) + " at " + show_time_text(show_last_tick())};
+    return *tick;
+}
+
 std::uint8_t parse_key(std::string_view text) {
     if (text == "esc") return key_escape;
     if (text == "nul") return 0;
     if (text.size() == 1) return static_cast<std::uint8_t>(text[0]);
     throw Refusal{"--key: '" + std::string(text) + "' is not one character, esc or nul"};
+}
+
+// The run is played to its start point without keys and records nothing
+// before it: a key (handled in the pass of its tick), a screen or the tick
+// limit before it could not be followed.
+void check_against_start_point(const Options& options) {
+    if (options.start_tick == 0) return;
+    const std::string start = "--start " + options.start_where + " (tick " + std::to_string(options.start_tick) + ")";
+    for (const auto& [tick, key] : options.keys)
+        if (tick <= options.start_tick)
+            throw Refusal{"--key " + std::to_string(tick) + " is not after " + start +
+                          ": the run is played to its start point without keys"};
+    for (const auto& [tick, file] : options.screens)
+        if (tick < options.start_tick)
+            throw Refusal{"--screen-at " + std::to_string(tick) + " comes before " + start + ": '" + file +
+                          "' would never be written"};
+    if (options.stop_after_tick && *options.stop_after_tick < options.start_tick)
+        throw Refusal{"--ticks " + std::to_string(*options.stop_after_tick) + " comes before " + start};
 }
 
 void read_options(int argc, const char* const* argv, Options& options) {
@@ -76,6 +183,11 @@ void read_options(int argc, const char* const* argv, Options& options) {
         };
         if (option == "--help") {
             options.help = true;
+        } else if (option == "--scenes") {
+            options.list_scenes = true;
+        } else if (option == "--start") {
+            options.start_where = value();
+            options.start_tick = parse_start_point(options.start_where);
         } else if (option == "--headless") {
             options.headless = true;
         } else if (option == "--window") {
@@ -138,6 +250,7 @@ void read_options(int argc, const char* const* argv, Options& options) {
     if (options.window && (options.headless || options.colours))
         throw Refusal{"--window cannot be combined with --headless or --colors"};
     if (options.headless && !options.sound_answer) throw Refusal{"--headless needs --sound on or --sound off"};
+    check_against_start_point(options);
     for (const auto& [tick, file] : options.screens)
         if (options.stop_after_tick && tick > *options.stop_after_tick)
             throw Refusal{"--screen-at " + std::to_string(tick) + " comes after --ticks " +

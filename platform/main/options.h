@@ -15,6 +15,10 @@ struct Options {
     std::optional<ColourDepth> colours;        // else from the environment
     bool headless = false;
     bool window = false;  // an SDL window instead of the terminal
+    // --start WHERE: the run from this tick of an uninterrupted run on (0:
+    // from the beginning), and WHERE as given, for the messages that name it.
+    std::uint64_t start_tick = 0;
+    std::string start_where;
     std::optional<std::uint64_t> stop_after_tick;
     std::vector<std::pair<std::uint64_t, std::uint8_t>> keys;    // (tick, character)
     std::vector<std::pair<std::uint64_t, std::string>> screens;  // (tick, file)
@@ -25,6 +29,7 @@ struct Options {
     bool video_60_fps = false; // else a frame per tick
     int video_scale = 1;       // 1: 800x600, 2: 1600x1200
     bool help = false;
+    bool list_scenes = false;  // --scenes
 };
 
 // What --help prints.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/quiet_stderr.h"
@@ -44,7 +45,12 @@ struct LiveOutput {
     Speakers state = Speakers::closed;
     void (*tell_missing)() = nullptr;
     SDL_AudioDeviceID device = 0;
-    OplChip chip;  // the callback's own
+    // The callback's own chip, fed by the producer only on the way to a
+    // start point, while the callback leaves it alone.
+    ChipSamples sound;
+    bool from_start_point = false;
+    std::uint64_t first_sample = 0;  // of a run from a start point
+    std::atomic<bool> joined{true};  // the callback plays the chip
     std::array<PendingWrite, queue_size> queue;
     std::atomic<std::size_t> queued{0};   // written by the producer
     std::atomic<std::size_t> applied{0};  // written by the callback
@@ -63,7 +69,7 @@ void apply_queued_up_to(std::uint64_t sample) {
     const std::size_t end = live.queued.load(std::memory_order_acquire);
     while (next != end && live.queue[next % queue_size].sample <= sample) {
         const PendingWrite& write = live.queue[next % queue_size];
-        opl_chip_write(live.chip, write.reg, write.value);
+        opl_chip_write(live.sound.chip, write.reg, write.value);
         ++next;
     }
     live.applied.store(next, std::memory_order_release);
@@ -90,25 +96,38 @@ std::uint64_t show_sample_now() {
 void audio_callback(void*, Uint8* stream, int length_bytes) {
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const auto count = static_cast<std::uint64_t>(length_bytes) / sizeof(std::int16_t);
+    if (!live.joined.load(std::memory_order_acquire)) {
+        // The show is on its way to its start point.
+        std::fill(out, out + count, std::int16_t{0});
+        return;
+    }
     const std::uint64_t now = show_sample_now();
     std::uint64_t position = live.position.load(std::memory_order_relaxed);
     // The first call, or a device that stalled: join the show a lag behind.
     if (!live.started || now > position + 2 * live.lag_samples) {
         position = now > live.lag_samples ? now - live.lag_samples : 0;
+        // From a start point the chip is there and goes on from there: a
+        // late first call starts a little further behind instead.
+        if (!live.started && live.from_start_point) position = std::min(position, live.first_sample);
         live.started = true;
+    }
+    // Before the start point: silence.
+    std::uint64_t done = 0;
+    if (live.from_start_point && position < live.first_sample) {
+        done = std::min(count, live.first_sample - position);
+        std::fill(out, out + done, std::int16_t{0});
     }
     if (live.overflowed.exchange(false)) {
         apply_queued_up_to(UINT64_MAX);
         for (unsigned reg = 0; reg < live.image.size(); ++reg)
-            opl_chip_write(live.chip, static_cast<std::uint8_t>(reg), live.image[reg].load());
+            opl_chip_write(live.sound.chip, static_cast<std::uint8_t>(reg), live.image[reg].load());
     }
-    std::uint64_t done = 0;
     while (done < count) {
         apply_queued_up_to(position + done);
         const std::uint64_t next = next_queued_sample();
         const std::uint64_t until = next < position + count ? next : position + count;
         const std::uint64_t run = until > position + done ? until - (position + done) : 1;
-        opl_chip_render(live.chip, out + done, static_cast<std::uint32_t>(run));
+        opl_chip_render(live.sound.chip, out + done, static_cast<std::uint32_t>(run));
         done += run;
     }
     live.position.store(position + count, std::memory_order_relaxed);
@@ -118,7 +137,8 @@ void audio_callback(void*, Uint8* stream, int length_bytes) {
 // when there is none.
 bool start_device() {
     const QuietStderr quiet;
-    opl_chip_reset(live.chip);
+    chip_samples_reset(live.sound, live.first_sample);
+    live.joined.store(!live.from_start_point);
     for (auto& value : live.image) value.store(0);
     live.queued.store(0);
     live.applied.store(0);
@@ -157,6 +177,11 @@ void live_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value)
     }
     if (live.state != Speakers::open) return;
     live.image[reg].store(value, std::memory_order_relaxed);
+    if (!live.joined.load(std::memory_order_relaxed)) {
+        // On the way to the start point: into the chip, unmade.
+        chip_samples_write(live.sound, timer_clock, reg, value, nullptr);
+        return;
+    }
     const std::size_t end = live.queued.load(std::memory_order_relaxed);
     if (end - live.applied.load(std::memory_order_acquire) == queue_size) {
         // The device has stopped taking sound: never wait for it.
@@ -182,9 +207,22 @@ void open_live_audio_at_first_write(void (*tell_missing)()) {
     add_fm_sink({live_write});
 }
 
+void live_audio_from(std::uint64_t first_sample) {
+    live.from_start_point = true;
+    live.first_sample = first_sample;
+}
+
+void join_live_audio() {
+    if (live.state != Speakers::open || live.joined.load()) return;
+    chip_samples_render_to(live.sound, live.first_sample, nullptr);
+    live.joined.store(true, std::memory_order_release);
+}
+
 void close_live_audio() {
     const bool was_open = live.state == Speakers::open;
     live.state = Speakers::closed;
+    live.from_start_point = false;
+    live.first_sample = 0;
     if (!was_open) return;
     const std::uint64_t end_sample = current_sample();
     // Let the callback play up to the end, but never wait on a stalled device.

@@ -4,6 +4,7 @@
 // lasts exactly its six ticks however the threads are scheduled.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace intro::host {
 
@@ -25,6 +26,15 @@ bool open_live_audio();
 // music never loads them. `tell_missing` runs on that write when there is
 // no device; the show then plays on without sound.
 void open_live_audio_at_first_write(void (*tell_missing)());
+// A run from a start point: the speakers stay silent while the show is
+// played up to chip sample `first_sample` (chip_sample_of_show_tick), and
+// their chip takes the writes meanwhile without making its samples, so
+// that it reaches the start point in the state of a chip that played all
+// of them (chip_samples.h). Call it before any write.
+void live_audio_from(std::uint64_t first_sample);
+// The show has reached the start point: the chip is brought there and the
+// speakers play from it, never before it. Nothing without a device.
+void join_live_audio();
 // Lets the device play up to the current tick (never waiting long for a
 // stalled one) and closes it; after the tick source has stopped.
 void close_live_audio();

@@ -28,4 +28,15 @@ void opl_chip_write(OplChip& chip, std::uint8_t reg, std::uint8_t value);
 // The next `count` samples of the chip's single output.
 void opl_chip_render(OplChip& chip, std::int16_t* samples, std::uint32_t count);
 
+// Moves the chip on by `count` samples without making them, leaving the
+// state that rendering them would, when nothing in it but its counters and
+// phases moves: every operator silent and keyed off, or keyed on and held
+// at full level by a sustaining envelope (sustain level 0), with no
+// vibrato and no rhythm section. That is the song's chip between the
+// attacks of its notes; a frequency write leaves it so. Returns false,
+// moving nothing, otherwise. What it cannot set is each operator's memory
+// of its last two outputs, which feeds its feedback: render a few samples
+// after it before keeping any (chip_samples.h).
+bool opl_chip_skip(OplChip& chip, std::uint64_t count);
+
 }  // namespace intro::host

@@ -1,5 +1,6 @@
 #include "platform/host/audio/wav.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +50,9 @@ void wav_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) 
 
 }  // namespace
 
-void start_wav(OutputFile& file) {
+void start_wav(OutputFile& file, std::uint64_t first_sample) {
     wav.file = &file;
-    chip_samples_reset(wav.sound);
+    chip_samples_reset(wav.sound, first_sample);
     const auto header = header_for(0);
     file.write(header.data(), header.size());
     add_fm_sink({wav_write});
@@ -60,7 +61,8 @@ void start_wav(OutputFile& file) {
 void finish_wav() {
     if (!wav.file) return;
     chip_samples_render_to(wav.sound, fm_clock_now() / timer_clocks_per_opl_sample, write_samples);
-    const auto header = header_for(wav.sound.rendered);
+    const std::uint64_t kept = wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
+    const auto header = header_for(kept);
     wav.file->write_at(0, header.data(), header.size());
     wav.file = nullptr;
 }

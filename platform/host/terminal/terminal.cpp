@@ -29,6 +29,7 @@ struct Terminal {
     bool console_line_open = false;
     // An output failed during the show: ESC, the user's own way out, ends it.
     bool escape_for_failed_output = false;
+    void (*start_point_reached)() = nullptr;
 } terminal;
 
 void terminal_console_write(const char* text) {
@@ -93,6 +94,20 @@ void terminal_enter_text_mode() {
     present_page();
 }
 
+void start_clock() {
+    on_timer_interrupt(wake_main_loop);
+    start_wall_clock();
+}
+
+// The start point's frame is drawn: the next tick falls due one tick period
+// from now, and key_pending shows the frame.
+void go_live_at_start_point() {
+    terminal.first_pass_started = true;
+    terminal.interrupts_seen = timer_interrupts_taken();
+    if (terminal.start_point_reached) terminal.start_point_reached();
+    start_clock();
+}
+
 }  // namespace
 
 std::string terminal_refusal() {
@@ -113,13 +128,19 @@ bool install_terminal(const TerminalSetup& setup) {
     open_keyboard();
     on_stop_and_continue(hold_wall_clock, resume_wall_clock);
     if (!take_tty()) return false;
-    install_backend({terminal_console_write, terminal_key_read, terminal_key_pending, terminal_enter_text_mode});
-    on_timer_interrupt(wake_main_loop);
-    start_wall_clock();
+    const Backend backend{terminal_console_write, terminal_key_read, terminal_key_pending, terminal_enter_text_mode};
+    if (setup.start) {
+        terminal.start_point_reached = setup.start->reached;
+        install_from_start_point(backend, setup.start->tick, go_live_at_start_point);
+    } else {
+        install_backend(backend);
+        start_clock();
+    }
     return true;
 }
 
 void finish_terminal() {
+    reach_start_point_at_end();
     stop_wall_clock();
     on_timer_interrupt(nullptr);
     const bool had_screen = screen_taken();

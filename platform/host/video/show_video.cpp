@@ -11,6 +11,7 @@
 #include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/headless.h"
+#include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
 #include "platform/pc/vga_text.h"
 
@@ -43,7 +44,7 @@ struct ShowVideo {
     VgaScreen screen_pushed{};
     VgaPhase phase_pushed{};
     std::optional<std::uint64_t> tick_left_out;
-    std::uint64_t ticks_done = 0;
+    std::uint64_t ticks_done = 0;  // from the start tick
     ChipSamples sound;
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
@@ -122,7 +123,9 @@ bool start_show_video(const ShowVideoSetup& setup) {
         video_frames_for_ticks(setup.settings.frame_rate, setup.last_tick + 1 - setup.settings.start_tick);
     video.page.resize(std::size_t{vga_width} * vga_height);
     video.sound_kept.reserve(sound_kept_reserve);
-    chip_samples_reset(video.sound);
+    // From a start point: its scene, and the chip's samples from there.
+    video.scene_at_pass_start = static_cast<std::uint8_t>(scene_on_page_at(setup.settings.start_tick));
+    chip_samples_reset(video.sound, chip_sample_of_show_tick(setup.settings.start_tick));
     add_fm_sink({video_sound_write});
     video.started = std::chrono::steady_clock::now();
     return true;
@@ -142,7 +145,7 @@ void show_video_frame(std::uint64_t tick) {
         video.failed = true;
         return;
     }
-    video.ticks_done = tick + 1;
+    video.ticks_done = tick + 1 - video.setup.settings.start_tick;
     if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 

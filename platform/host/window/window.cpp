@@ -77,6 +77,7 @@ Uint32 wake_event = 0;
 // The show's thread's own.
 struct ShowSide {
     std::optional<std::uint8_t> sound_answer;
+    void (*start_point_reached)() = nullptr;
     std::uint64_t interrupts_seen = 0;
     bool escape_read = false;  // ESC reached the show during the show
     Page handed_over;
@@ -402,6 +403,19 @@ bool rasterises_on_processor(SDL_Renderer* renderer) {
     return false;
 }
 
+void start_clock() {
+    on_timer_interrupt(note_tick);
+    start_wall_clock();
+}
+
+// On the show's thread, once the start point's frame is drawn: the next
+// tick falls due one tick period from now, and key_pending hands the frame over.
+void go_live_at_start_point() {
+    show_side.interrupts_seen = timer_interrupts_taken();
+    if (show_side.start_point_reached) show_side.start_point_reached();
+    start_clock();
+}
+
 }  // namespace
 
 bool open_window(std::string& reason) {
@@ -483,12 +497,18 @@ bool open_window(std::string& reason) {
 WindowEnd run_show_in_window(const WindowSetup& setup, void (*show)()) {
     show_side.sound_answer = setup.sound_answer;
     show_side.interrupts_seen = timer_interrupts_taken();
-    install_backend({window_console_write, window_key_read, window_key_pending, window_enter_text_mode});
-    on_timer_interrupt(note_tick);
-    start_wall_clock();
+    const Backend backend{window_console_write, window_key_read, window_key_pending, window_enter_text_mode};
+    if (setup.start) {
+        show_side.start_point_reached = setup.start->reached;
+        install_from_start_point(backend, setup.start->tick, go_live_at_start_point);
+    } else {
+        install_backend(backend);
+        start_clock();
+    }
     std::thread show_thread([show] {
         show();
         // The last pass drew a frame and never came back to key_pending.
+        reach_start_point_at_end();
         hand_over_page();
         {
             std::lock_guard<std::mutex> lock(exchange.mutex);

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/start_point.h"
+
 namespace intro::host {
 
 // Opens the window at its first size (layout.h), showing a fresh DOS screen.
@@ -27,6 +29,9 @@ bool open_window(std::string& reason);
 
 struct WindowSetup {
     std::optional<std::uint8_t> sound_answer;  // answers the prompt in advance
+    // The show from there: the wall clock starts at its frame, and the DOS
+    // screen stays until then.
+    std::optional<StartPoint> start;
 };
 
 enum class WindowEnd {

@@ -1,0 +1,91 @@
+#include "platform/host/show_clock.h"
+
+#include <array>
+#include <cstdio>
+
+#include "core/scene_clock.h"
+#include "core/timer.h"
+#include "platform/pc/machine.h"
+
+namespace intro::host {
+
+namespace {
+
+constexpr std::uint64_t ticks_per_beat = 4;
+constexpr std::uint32_t show_divisor = std::uint32_t{show_timer_rate} << 8;
+
+// The main loop tests the scenes in this order within a pass, so a scene
+// that comes after the one that ends in the order runs in that same pass
+// (scene 2 after scene 1); the others start in the next.
+constexpr int main_loop_scene_order[show_scene_count] = {4, 3, 1, 2, 0};
+
+bool runs_later_in_the_pass(int next, int ending) {
+    int next_at = 0, ending_at = 0;
+    for (int i = 0; i < show_scene_count; ++i) {
+        if (main_loop_scene_order[i] == next) next_at = i;
+        if (main_loop_scene_order[i] == ending) ending_at = i;
+    }
+    return next_at > ending_at;
+}
+
+// Scene by scene: one tick a pass, each scene's first beat on the first
+// tick of its phase after the one that ended the scene before it.
+std::array<SceneTicks, show_scene_count> compute_scenes() {
+    std::array<SceneTicks, show_scene_count> scenes{};
+    std::uint64_t previous_end = 0;
+    for (int scene = 0; scene < show_scene_count; ++scene) {
+        const SceneClock& clock = scene_clocks[scene];
+        SceneTicks& ticks = scenes[static_cast<std::size_t>(scene)];
+        if (scene == 0) ticks.first_tick = 0;
+        else ticks.first_tick = runs_later_in_the_pass(scene, scene - 1) ? previous_end : previous_end + 1;
+        ticks.first_beat_tick = previous_end + 1;
+        while ((ticks.first_beat_tick & 3) != clock.beat_phase) ++ticks.first_beat_tick;
+        ticks.end_beat = clock.end_beat;
+        ticks.end_tick = ticks.first_beat_tick + ticks_per_beat * (clock.end_beat - 1u);
+        previous_end = ticks.end_tick;
+    }
+    return scenes;
+}
+
+const std::array<SceneTicks, show_scene_count> scenes = compute_scenes();
+
+}  // namespace
+
+SceneTicks scene_ticks(int scene) { return scenes[static_cast<std::size_t>(scene)]; }
+
+std::uint64_t show_last_tick() { return scenes[show_scene_count - 1].end_tick; }
+
+std::uint64_t scene_beat_tick(int scene, std::uint16_t beat) {
+    const SceneTicks& ticks = scenes[static_cast<std::size_t>(scene)];
+    return beat == 0 ? ticks.first_tick : ticks.first_beat_tick + ticks_per_beat * (beat - 1u);
+}
+
+int scene_on_page_at(std::uint64_t tick) {
+    int scene = 0;
+    while (scene + 1 < show_scene_count && scenes[static_cast<std::size_t>(scene) + 1].first_tick <= tick) ++scene;
+    return scene;
+}
+
+// A tick lasts divisor * 88 / 105 microseconds; its time is the first
+// nanosecond at or after its start, so that the tick at that time is itself.
+std::uint64_t show_time_ns(std::uint64_t tick) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * show_divisor * pit_clock_denominator * 1'000'000'000ull;
+    return static_cast<std::uint64_t>((scaled + pit_clock_numerator_hz - 1) / pit_clock_numerator_hz);
+}
+
+std::uint64_t show_tick_at_ns(std::uint64_t ns) {
+    const unsigned __int128 clocks =
+        static_cast<unsigned __int128>(ns) * pit_clock_numerator_hz / (pit_clock_denominator * 1'000'000'000ull);
+    return static_cast<std::uint64_t>(clocks / show_divisor);
+}
+
+std::string show_time_text(std::uint64_t tick) {
+    constexpr std::uint64_t ns_per_hundredth = 10'000'000;
+    const std::uint64_t hundredths = (show_time_ns(tick) + ns_per_hundredth - 1) / ns_per_hundredth;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
+                  static_cast<unsigned long long>(hundredths / 100 % 60), static_cast<unsigned long long>(hundredths % 100));
+    return text;
+}
+
+}  // namespace intro::host

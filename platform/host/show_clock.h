@@ -1,0 +1,39 @@
+// Where the scenes and their beats fall in an uninterrupted run, worked out
+// before the show from the scenes' clock rules (scene_clocks) and the main
+// loop's order of scenes: what a start point is named by, what --scenes
+// lists, and what a start point past the end is told by.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace intro::host {
+
+constexpr int show_scene_count = 5;
+
+// Ticks are the passes of the headless run: tick 0 is the first frame.
+struct SceneTicks {
+    std::uint64_t first_tick;       // the pass that draws the scene's first frame
+    std::uint64_t first_beat_tick;  // the pass of its beat 1
+    std::uint16_t end_beat;         // its last beat, after which the next scene runs
+    std::uint64_t end_tick;         // the pass of that beat
+};
+
+SceneTicks scene_ticks(int scene);
+// The show's last pass: that of scene 4's last beat.
+std::uint64_t show_last_tick();
+// The pass of beat `beat` (0 ... end_beat) of `scene`, as its timeline
+// counts them; beat 0 is the scene's first frame, before its first beat.
+std::uint64_t scene_beat_tick(int scene, std::uint16_t beat);
+// The scene whose frame the page shows after the pass of `tick`.
+int scene_on_page_at(std::uint64_t tick);
+
+// Show time of a tick, from the first frame, at the show's timer rate: the
+// first nanosecond of its frame.
+std::uint64_t show_time_ns(std::uint64_t tick);
+// The tick whose frame is on the screen at show time `ns`.
+std::uint64_t show_tick_at_ns(std::uint64_t ns);
+// A tick's time as minutes, seconds and hundredths ("2:38.07"), rounded up:
+// given back as a start point, it names the tick itself.
+std::string show_time_text(std::uint64_t tick);
+
+}  // namespace intro::host
