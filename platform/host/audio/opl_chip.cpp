@@ -36,7 +36,7 @@ using NoiseSteps = std::array<std::uint32_t, noise_bits>;  // column j: what bit
 
 constexpr std::uint32_t noise_step(std::uint32_t noise) { return ((noise & 1) ? noise ^ noise_feedback : noise) >> 1; }
 
-constexpr std::uint32_t apply(const NoiseSteps& steps, std::uint32_t noise) {
+constexpr std::uint32_t moved_on(const NoiseSteps& steps, std::uint32_t noise) {
     std::uint32_t result = 0;
     for (int bit = 0; bit < noise_bits; ++bit)
         if ((noise >> bit) & 1) result ^= steps[static_cast<std::size_t>(bit)];
@@ -47,7 +47,7 @@ constexpr std::array<NoiseSteps, 64> powers_of_two_noise_steps() {
     std::array<NoiseSteps, 64> powers{};
     for (int bit = 0; bit < noise_bits; ++bit) powers[0][static_cast<std::size_t>(bit)] = noise_step(1u << bit);
     for (std::size_t k = 1; k < powers.size(); ++k)
-        for (std::size_t bit = 0; bit < noise_bits; ++bit) powers[k][bit] = apply(powers[k - 1], powers[k - 1][bit]);
+        for (std::size_t bit = 0; bit < noise_bits; ++bit) powers[k][bit] = moved_on(powers[k - 1], powers[k - 1][bit]);
     return powers;
 }
 
@@ -55,7 +55,7 @@ constexpr std::array<NoiseSteps, 64> noise_steps_by_power_of_two = powers_of_two
 
 std::uint32_t noise_after(std::uint32_t noise, std::uint64_t count) {
     for (std::size_t k = 0; count != 0; ++k, count >>= 1)
-        if (count & 1) noise = apply(noise_steps_by_power_of_two[k], noise);
+        if (count & 1) noise = moved_on(noise_steps_by_power_of_two[k], noise);
     return noise;
 }
 
