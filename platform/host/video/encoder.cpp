@@ -105,7 +105,8 @@ std::string format_problem(const std::string& path) {
     ffmpeg = ffmpeg_library(reason);
     if (!ffmpeg) return "cannot load FFmpeg: " + reason;
     for (const char* codec : {container->video_codec, container->audio_codec})
-        if (!ffmpeg->avcodec_find_encoder_by_name(codec)) return std::string("this FFmpeg has no ") + codec + " encoder";
+        if (!ffmpeg->avcodec_find_encoder_by_name(codec))
+            return std::string("this FFmpeg has no ") + codec + " encoder";
     return {};
 }
 
@@ -177,7 +178,8 @@ std::vector<int> target_rows_source(int height) {
 
 AVRational tick_time_base() {
     AVRational tick{};
-    ffmpeg->av_reduce(&tick.num, &tick.den, video_tick_timer_clocks * pit_clock_denominator, pit_clock_numerator_hz, INT32_MAX);
+    ffmpeg->av_reduce(&tick.num, &tick.den, video_tick_timer_clocks * pit_clock_denominator, pit_clock_numerator_hz,
+                      INT32_MAX);
     return tick;
 }
 
@@ -426,10 +428,10 @@ struct VideoEncoder::State {
     AVIOContext* file_io(bool writing) {
         auto* buffer = static_cast<unsigned char*>(ffmpeg->av_malloc(file_buffer_bytes));
         if (!buffer) return nullptr;
-        AVIOContext* io =
-            writing ? ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
-                                         file->seekable() ? seek_in_file : nullptr)
-                    : ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file, nullptr, seek_reading);
+        AVIOContext* io = writing ? ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr,
+                                                               write_to_file, file->seekable() ? seek_in_file : nullptr)
+                                  : ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file,
+                                                               nullptr, seek_reading);
         if (!io) ffmpeg->av_free(buffer);
         return io;
     }
@@ -519,8 +521,8 @@ struct VideoEncoder::State {
         scaled->height = c.height;
         const int allocated = ffmpeg->av_frame_get_buffer(scaled.get(), 0);
         if (allocated < 0) return fail("allocating a frame", allocated);
-        converter.reset(ffmpeg->sws_getContext(c.width, c.height, AV_PIX_FMT_0RGB32, c.width, c.height, c.pix_fmt, SWS_POINT,
-                                       nullptr, nullptr, nullptr));
+        converter.reset(ffmpeg->sws_getContext(c.width, c.height, AV_PIX_FMT_0RGB32, c.width, c.height, c.pix_fmt,
+                                               SWS_POINT, nullptr, nullptr, nullptr));
         if (!converter) return fail("setting up the colour conversion", AVERROR(EINVAL));
         const int* coefficients = ffmpeg->sws_getCoefficients(SWS_CS_ITU709);
         ffmpeg->sws_setColorspaceDetails(converter.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
@@ -672,7 +674,8 @@ struct VideoEncoder::State {
             draw_yuv(job, *frame);
         } else if (converter) {
             scale(job, *scaled);
-            ffmpeg->sws_scale(converter.get(), scaled->data, scaled->linesize, 0, scaled->height, frame->data, frame->linesize);
+            ffmpeg->sws_scale(converter.get(), scaled->data, scaled->linesize, 0, scaled->height, frame->data,
+                              frame->linesize);
         } else {
             scale(job, *frame);
         }
@@ -727,9 +730,10 @@ struct VideoEncoder::State {
             if (!final && (wanted < audio_frame_samples || available < wanted)) return true;
             const int made = ffmpeg->av_frame_make_writable(sound.get());
             if (made < 0) return fail("allocating a frame", made);
-            const int taken =
-                ffmpeg->av_audio_fifo_read(queued.get(), reinterpret_cast<void**>(sound->data), std::min(wanted, available));
-            if (taken < wanted) ffmpeg->av_samples_set_silence(sound->data, taken, wanted - taken, 1, audio->sample_fmt);
+            const int taken = ffmpeg->av_audio_fifo_read(queued.get(), reinterpret_cast<void**>(sound->data),
+                                                         std::min(wanted, available));
+            if (taken < wanted)
+                ffmpeg->av_samples_set_silence(sound->data, taken, wanted - taken, 1, audio->sample_fmt);
             sound->nb_samples = wanted;
             sound->pts = static_cast<std::int64_t>(audio_in_file);
             audio_in_file += static_cast<std::uint64_t>(wanted);
@@ -749,7 +753,8 @@ struct VideoEncoder::State {
                              static_cast<std::size_t>(ffmpeg->av_get_bytes_per_sample(audio->sample_fmt)));
             std::uint8_t* out = resampled.data();
             const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(samples ? samples : silence);
-            const int converted = ffmpeg->swr_convert(resampler.get(), &out, out_capacity, count ? &in : nullptr, chunk);
+            const int converted =
+                ffmpeg->swr_convert(resampler.get(), &out, out_capacity, count ? &in : nullptr, chunk);
             if (converted < 0) return fail("resampling the sound", converted);
             if (ffmpeg->av_audio_fifo_write(queued.get(), reinterpret_cast<void**>(&out), converted) < converted)
                 return fail("queueing the sound", AVERROR(ENOMEM));

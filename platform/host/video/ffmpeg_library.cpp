@@ -4,12 +4,18 @@
 
 namespace intro::host {
 
-const FfmpegLibrary* ffmpeg_library(std::string& reason) {
-    static const SharedLibraryTable<FfmpegLibrary> ffmpeg(ffmpeg_sonames, [](SharedLibraries& from, FfmpegLibrary& table) {
+namespace {
+
+bool look_up_all(SharedLibraries& from, FfmpegLibrary& table) {
 #define INTRO_FFMPEG_LOOK_UP(name) &&from.look_up(table.name, #name)
-        return true INTRO_FFMPEG_FUNCTIONS(INTRO_FFMPEG_LOOK_UP);
+    return true INTRO_FFMPEG_FUNCTIONS(INTRO_FFMPEG_LOOK_UP);
 #undef INTRO_FFMPEG_LOOK_UP
-    });
+}
+
+}  // namespace
+
+const FfmpegLibrary* ffmpeg_library(std::string& reason) {
+    static const SharedLibraryTable<FfmpegLibrary> ffmpeg(ffmpeg_sonames, look_up_all);
     return ffmpeg.get(reason);
 }
 
