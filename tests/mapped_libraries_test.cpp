@@ -1,6 +1,6 @@
 // Which shared libraries a run of the program maps, as the dynamic loader
 // reports them (LD_DEBUG=files): FFmpeg's only when a video is written, SDL's
-// never in a headless run.
+// never in a headless run; and a video whose library cannot be loaded.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/host/video/ffmpeg_library.h"
 #include "test_paths.h"
 
 namespace {
@@ -20,22 +21,24 @@ namespace fs = std::filesystem;
 
 struct Mapped {
     int status = -1;
+    std::string said;                  // standard error
     std::set<std::string> all;         // every library the loader brought in
     std::set<std::string> executable;  // those the executable's own list names
     std::set<std::string> opened;      // those the program opened itself, at run time
 };
 
-Mapped run_intro(const std::string& arguments) {
+// Runs the program with `arguments` in `environment` (NAME=VALUE ...).
+Mapped run_intro(const std::string& arguments, const std::string& environment = "LD_DEBUG=files") {
     const std::string binary = INTRO_BINARY;
-    const std::string command = "LD_DEBUG=files " + binary + " " + arguments + " 2>&1 >/dev/null";
+    const std::string command = environment + " " + binary + " " + arguments + " 2>&1 >/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
-    std::string said;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) said.append(buffer, n);
-    const int status = ::pclose(pipe);
     Mapped mapped;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) mapped.said.append(buffer, n);
+    const int status = ::pclose(pipe);
     mapped.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     static const std::regex line(R"(file=(\S+) \[\d+\];  (needed|dynamically loaded) by (\S+) \[)");
+    const std::string& said = mapped.said;
     for (std::sregex_iterator it(said.begin(), said.end(), line), end; it != end; ++it) {
         const std::string soname = (*it)[1];
         mapped.all.insert(soname);
@@ -90,6 +93,25 @@ TEST_F(MappedLibraries, AVideoOpensTheFiveFfmpegLibrariesAtRunTime) {
         EXPECT_TRUE(opened) << prefix;
     }
     EXPECT_EQ(ffmpeg_count(mapped.executable), 0);
+}
+
+// The loader looks in LD_LIBRARY_PATH first: an empty file there under one
+// of FFmpeg's sonames is a library that cannot be loaded.
+TEST_F(MappedLibraries, AVideoWhoseLibraryCannotBeLoadedIsRefusedInOneLineBeforeTheShow) {
+    const std::string libraries = scratch + "/lib", videos = scratch + "/videos";
+    for (const char* soname : intro::host::ffmpeg_sonames) {
+        fs::remove_all(libraries);
+        fs::create_directories(libraries);
+        fs::create_directories(videos);
+        const std::string stand_in = libraries + "/" + soname, video = videos + "/show.mkv";
+        std::FILE* empty = std::fopen(stand_in.c_str(), "w");
+        ASSERT_NE(empty, nullptr);
+        std::fclose(empty);
+        const Mapped mapped = run_intro("--video " + video, "LD_LIBRARY_PATH=" + libraries);
+        EXPECT_EQ(mapped.status, 2) << soname;
+        EXPECT_EQ(mapped.said, "intro: " + video + ": cannot load FFmpeg: " + stand_in + ": file too short\n");
+        EXPECT_TRUE(fs::is_empty(videos)) << soname;
+    }
 }
 
 }  // namespace
