@@ -5,15 +5,11 @@
 namespace intro::host {
 
 bool SharedLibraries::open(std::span<const char* const> sonames) {
-    close();
-    failure_.clear();
     for (const char* soname : sonames) {
         void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             // dlerror names the library that failed: this one, or one it needs.
-            const std::string reason = ::dlerror();
-            close();
-            failure_ = reason;
+            failure_ = ::dlerror();
             return false;
         }
         handles_.push_back(handle);
@@ -27,12 +23,6 @@ void* SharedLibraries::address(const char* name) {
         if (void* found = ::dlsym(handle, name)) return found;
     failure_ = sonames_ + (handles_.size() > 1 ? " have no " : " has no ") + name;
     return nullptr;
-}
-
-void SharedLibraries::close() {
-    for (void* handle : handles_) ::dlclose(handle);
-    handles_.clear();
-    sonames_.clear();
 }
 
 }  // namespace intro::host

@@ -14,7 +14,8 @@ class SharedLibraries {
 public:
     // Opens every soname in order, binding its functions at once. False when
     // one cannot be opened: `failure()` is the loader's reason, which names
-    // it, and those opened before are closed again.
+    // it. Those opened before it stay: the run ends on the failure, and not
+    // every library gives back what its start-up took when it is closed.
     bool open(std::span<const char* const> sonames);
     // Sets `function` to `name` in the first of the libraries that has it.
     // False when none has it, with that as the failure.
@@ -23,7 +24,6 @@ public:
         function = reinterpret_cast<Function>(address(name));
         return function != nullptr;
     }
-    void close();
     const std::string& failure() const { return failure_; }
 
 private:
@@ -43,7 +43,6 @@ public:
     template <typename Fill>
     SharedLibraryTable(std::span<const char* const> sonames, Fill fill) {
         loaded_ = libraries_.open(sonames) && fill(libraries_, table_);
-        if (!loaded_) libraries_.close();
     }
     // The table; nullptr, with the failure in `reason`, when it did not load.
     const Table* get(std::string& reason) const {
