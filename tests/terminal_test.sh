@@ -4,8 +4,8 @@
 # terminal given back on every way out, keys read from the terminal when
 # standard input is not one, terminals that cannot show the picture, output
 # files that fail, the sound libraries loaded and the audio device opened only
-# when music is chosen, the screen read back cell by cell, and the show from a
-# start point, its page and its sound.
+# when music is chosen and the video ones never, the screen read back cell by
+# cell, and the show from a start point, its page and its sound.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -48,6 +48,10 @@ colours_are() { tm capture-pane -p -e -t show | grep -qE -- "$1"; }
 sound_libraries_loaded() {  # yes or no
     if grep -q libSDL2 "/proc/$(cat "$work/pid")/maps" 2>/dev/null; then [[ $1 == yes ]]; else [[ $1 == no ]]; fi
 }
+no_video_libraries() {  # FFmpeg's are for --video alone
+    local maps=/proc/$(cat "$work/pid")/maps
+    [[ -r $maps ]] && ! grep -qE '/lib(avcodec|avformat|avutil|swscale|swresample)\.so' "$maps"
+}
 cursor_at() { [[ $(tm display-message -p -t show '#{cursor_x} #{cursor_y}') == "$1" ]]; }
 process_state_is() { [[ $(ps -o stat= -p "$(cat "$work/pid")") == $1* ]]; }  # a pattern: T, [RS]
 terminal_echoes() { stty -a -F "$(tm display-message -p -t show '#{pane_tty}')" | grep -qE '(^| )echo( |$)'; }
@@ -89,6 +93,7 @@ check "no audio device looked for before music is chosen" test ! -s "$work/error
 tm send-keys -t show 1
 check "the show takes the screen" wait_for "▀" 20
 check "the sound libraries loaded once music is chosen" sound_libraries_loaded yes
+check "no video library loaded with the music" no_video_libraries
 check "a missing audio device is told once music is chosen" grep -q "intro: no audio device found" "$work/errors"
 check "every cell of the page in the VGA's 24-bit colours" page_painted 24bit
 check "screen is the alternate one" alternate_screen 1
@@ -109,6 +114,7 @@ sleep 1
 check "ANSI colours only" bash -c "! tmux -L $socket capture-pane -p -e -t show | grep -qE '38;(2|5);'"
 check "ANSI colour codes used" colours_are $'\e\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]'
 check "--sound off loads no sound library" sound_libraries_loaded no
+check "--sound off loads no video library" no_video_libraries
 tm send-keys -t show Escape
 check "ESC ends the 16-colour show" wait_for_file "$work/status"
 check "--sound off never looks for an audio device" bash -c "! tmux -L $socket capture-pane -p -t show | grep -q 'no audio device'"

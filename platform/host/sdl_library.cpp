@@ -1,47 +1,24 @@
 #include "platform/host/sdl_library.h"
 
-#include <dlfcn.h>
+#include "platform/host/shared_library.h"
 
 namespace intro::host {
 
 namespace {
 
-constexpr const char* sdl_soname = "libSDL2-2.0.so.0";
+constexpr const char* sdl_sonames[] = {"libSDL2-2.0.so.0"};
 
-template <typename Function>
-bool look_up(void* library, Function& function, const char* name, std::string& reason) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (function == nullptr) reason = std::string(sdl_soname) + " has no " + name;
-    return function != nullptr;
+bool look_up_all(SharedLibraries& from, SdlLibrary& table) {
+#define INTRO_SDL_LOOK_UP(name) &&from.look_up(table.name, #name)
+    return true INTRO_SDL_FUNCTIONS(INTRO_SDL_LOOK_UP);
+#undef INTRO_SDL_LOOK_UP
 }
 
 }  // namespace
 
 const SdlLibrary* sdl_library(std::string& reason) {
-    static SdlLibrary sdl;
-    static void* library = nullptr;
-    static std::string failure;
-    if (library != nullptr) return &sdl;
-    if (!failure.empty()) {
-        reason = failure;
-        return nullptr;
-    }
-    void* opened = ::dlopen(sdl_soname, RTLD_NOW | RTLD_LOCAL);
-    if (opened == nullptr) {
-        failure = ::dlerror();
-        reason = failure;
-        return nullptr;
-    }
-#define INTRO_SDL_LOOK_UP(name) && look_up(opened, sdl.name, #name, failure)
-    const bool complete = true INTRO_SDL_FUNCTIONS(INTRO_SDL_LOOK_UP);
-#undef INTRO_SDL_LOOK_UP
-    if (!complete) {
-        ::dlclose(opened);
-        reason = failure;
-        return nullptr;
-    }
-    library = opened;
-    return &sdl;
+    static const SharedLibraryTable<SdlLibrary> sdl(sdl_sonames, look_up_all);
+    return sdl.get(reason);
 }
 
 }  // namespace intro::host

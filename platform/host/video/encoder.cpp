@@ -15,15 +15,7 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
+#include "platform/host/video/ffmpeg_library.h"
 #include "platform/pc/vga_palette.h"
 
 namespace intro::host {
@@ -82,9 +74,12 @@ constexpr std::size_t sounds_queued_max = 64;
 // The muxer's writes reach the file in pieces of this size.
 constexpr int file_buffer_bytes = 1 << 16;
 
+// FFmpeg's functions, once format_problem has loaded them.
+const FfmpegLibrary* ffmpeg = nullptr;
+
 std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ffmpeg->av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -101,11 +96,17 @@ const Container* container_for(const std::string& path) {
 }
 
 // Empty when this build can write the format `path` names; else why not.
+// The first format that can be asked for loads FFmpeg; every call below
+// comes after one.
 std::string format_problem(const std::string& path) {
     const Container* container = container_for(path);
     if (!container) return "unknown video format (the name must end in .mp4, .mkv or .webm)";
+    std::string reason;
+    ffmpeg = ffmpeg_library(reason);
+    if (!ffmpeg) return "cannot load FFmpeg: " + reason;
     for (const char* codec : {container->video_codec, container->audio_codec})
-        if (!avcodec_find_encoder_by_name(codec)) return std::string("this FFmpeg has no ") + codec + " encoder";
+        if (!ffmpeg->avcodec_find_encoder_by_name(codec))
+            return std::string("this FFmpeg has no ") + codec + " encoder";
     return {};
 }
 
@@ -177,34 +178,35 @@ std::vector<int> target_rows_source(int height) {
 
 AVRational tick_time_base() {
     AVRational tick{};
-    av_reduce(&tick.num, &tick.den, video_tick_timer_clocks * pit_clock_denominator, pit_clock_numerator_hz, INT32_MAX);
+    ffmpeg->av_reduce(&tick.num, &tick.den, video_tick_timer_clocks * pit_clock_denominator, pit_clock_numerator_hz,
+                      INT32_MAX);
     return tick;
 }
 
 struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { ffmpeg->av_packet_free(&packet); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { ffmpeg->av_frame_free(&frame); }
 };
 struct CodecDeleter {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    void operator()(AVCodecContext* codec) const { ffmpeg->avcodec_free_context(&codec); }
 };
 struct ScalerDeleter {
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+    void operator()(SwsContext* scaler) const { ffmpeg->sws_freeContext(scaler); }
 };
 struct ResamplerDeleter {
-    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+    void operator()(SwrContext* resampler) const { ffmpeg->swr_free(&resampler); }
 };
 struct FifoDeleter {
-    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+    void operator()(AVAudioFifo* fifo) const { ffmpeg->av_audio_fifo_free(fifo); }
 };
 
 // A context made by avio_alloc_context, with the buffer it holds now.
 void free_file_io(AVIOContext*& io) {
     if (!io) return;
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    ffmpeg->av_freep(&io->buffer);
+    ffmpeg->avio_context_free(&io);
 }
 
 // Work handed from the show's thread to an encoding thread. A full queue
@@ -363,7 +365,7 @@ struct VideoEncoder::State {
         if (format) {
             // What the muxer still buffers is dropped: the file is not kept.
             free_file_io(format->pb);
-            avformat_free_context(format);
+            ffmpeg->avformat_free_context(format);
             format = nullptr;
         }
     }
@@ -424,13 +426,13 @@ struct VideoEncoder::State {
     // The muxer's context on the file: for writing (seeking where the file
     // can), or for reading it back.
     AVIOContext* file_io(bool writing) {
-        auto* buffer = static_cast<unsigned char*>(av_malloc(file_buffer_bytes));
+        auto* buffer = static_cast<unsigned char*>(ffmpeg->av_malloc(file_buffer_bytes));
         if (!buffer) return nullptr;
-        AVIOContext* io =
-            writing ? avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
-                                         file->seekable() ? seek_in_file : nullptr)
-                    : avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file, nullptr, seek_reading);
-        if (!io) av_free(buffer);
+        AVIOContext* io = writing ? ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr,
+                                                               write_to_file, file->seekable() ? seek_in_file : nullptr)
+                                  : ffmpeg->avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file,
+                                                               nullptr, seek_reading);
+        if (!io) ffmpeg->av_free(buffer);
         return io;
     }
 
@@ -445,21 +447,21 @@ struct VideoEncoder::State {
         format->io_close2 = close_read_back;
         AVDictionary* options = nullptr;
         // The index first, so that browsers can play while loading.
-        if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-        const int header = avformat_write_header(format, &options);
-        av_dict_free(&options);
+        if (mp4) ffmpeg->av_dict_set(&options, "movflags", "+faststart", 0);
+        const int header = ffmpeg->avformat_write_header(format, &options);
+        ffmpeg->av_dict_free(&options);
         if (header < 0) return fail("writing the header", header);
         return true;
     }
 
     // A stream of the file for an opened encoder; nullptr on a fault.
     AVStream* add_stream(const AVCodecContext& codec, const std::string& what) {
-        AVStream* stream = avformat_new_stream(format, nullptr);
+        AVStream* stream = ffmpeg->avformat_new_stream(format, nullptr);
         if (!stream) {
             fail("adding " + what, AVERROR(ENOMEM));
             return nullptr;
         }
-        const int copied = avcodec_parameters_from_context(stream->codecpar, &codec);
+        const int copied = ffmpeg->avcodec_parameters_from_context(stream->codecpar, &codec);
         if (copied < 0) {
             fail("adding " + what, copied);
             return nullptr;
@@ -469,7 +471,7 @@ struct VideoEncoder::State {
     }
 
     bool open_video(const AVCodec* codec) {
-        video.reset(avcodec_alloc_context3(codec));
+        video.reset(ffmpeg->avcodec_alloc_context3(codec));
         if (!video) return fail("setting up " + std::string(codec->name), AVERROR(ENOMEM));
         AVCodecContext& c = *video;
         c.width = video_base_width * settings.scale;
@@ -489,9 +491,9 @@ struct VideoEncoder::State {
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         for (const CodecOption& option : codec_options)
-            if (std::strcmp(option.codec, codec->name) == 0) av_dict_set(&options, option.key, option.value, 0);
-        const int opened = avcodec_open2(&c, codec, &options);
-        av_dict_free(&options);
+            if (std::strcmp(option.codec, codec->name) == 0) ffmpeg->av_dict_set(&options, option.key, option.value, 0);
+        const int opened = ffmpeg->avcodec_open2(&c, codec, &options);
+        ffmpeg->av_dict_free(&options);
         if (opened < 0) return fail("opening the " + std::string(codec->name) + " encoder", opened);
 
         video_stream = add_stream(c, "the picture");
@@ -499,7 +501,7 @@ struct VideoEncoder::State {
         video_stream->avg_frame_rate = c.framerate;
         video_stream->sample_aspect_ratio = c.sample_aspect_ratio;
 
-        video_packet.reset(av_packet_alloc());
+        video_packet.reset(ffmpeg->av_packet_alloc());
         if (!video_packet) return fail("allocating a packet", AVERROR(ENOMEM));
         source_column.resize(static_cast<std::size_t>(c.width));
         for (int x = 0; x < c.width; ++x) source_column[x] = x * video_source_width / c.width;
@@ -512,49 +514,49 @@ struct VideoEncoder::State {
         // size. (swscale's own point scaling cannot move the half-block line
         // to an even row, and its palette input converts through BT.601
         // whatever the target's matrix.) Palette indices go straight to YUV.
-        scaled.reset(av_frame_alloc());
+        scaled.reset(ffmpeg->av_frame_alloc());
         if (!scaled) return fail("allocating a frame", AVERROR(ENOMEM));
         scaled->format = AV_PIX_FMT_0RGB32;
         scaled->width = c.width;
         scaled->height = c.height;
-        const int allocated = av_frame_get_buffer(scaled.get(), 0);
+        const int allocated = ffmpeg->av_frame_get_buffer(scaled.get(), 0);
         if (allocated < 0) return fail("allocating a frame", allocated);
-        converter.reset(sws_getContext(c.width, c.height, AV_PIX_FMT_0RGB32, c.width, c.height, c.pix_fmt, SWS_POINT,
-                                       nullptr, nullptr, nullptr));
+        converter.reset(ffmpeg->sws_getContext(c.width, c.height, AV_PIX_FMT_0RGB32, c.width, c.height, c.pix_fmt,
+                                               SWS_POINT, nullptr, nullptr, nullptr));
         if (!converter) return fail("setting up the colour conversion", AVERROR(EINVAL));
-        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(converter.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+        const int* coefficients = ffmpeg->sws_getCoefficients(SWS_CS_ITU709);
+        ffmpeg->sws_setColorspaceDetails(converter.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
         return true;
     }
 
     bool open_audio(const AVCodec* codec) {
-        audio.reset(avcodec_alloc_context3(codec));
+        audio.reset(ffmpeg->avcodec_alloc_context3(codec));
         if (!audio) return fail("setting up " + std::string(codec->name), AVERROR(ENOMEM));
         AVCodecContext& c = *audio;
         c.sample_rate = video_audio_rate_hz;
         c.sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&c.ch_layout, 1);
+        ffmpeg->av_channel_layout_default(&c.ch_layout, 1);
         c.bit_rate = audio_bit_rate;
         c.time_base = {1, static_cast<int>(video_audio_rate_hz)};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int opened = avcodec_open2(&c, codec, nullptr);
+        const int opened = ffmpeg->avcodec_open2(&c, codec, nullptr);
         if (opened < 0) return fail("opening the " + std::string(codec->name) + " encoder", opened);
 
         audio_stream = add_stream(c, "the sound");
         if (!audio_stream) return false;
 
         audio_frame_samples = c.frame_size > 0 ? c.frame_size : 4096;
-        sound.reset(av_frame_alloc());
-        audio_packet.reset(av_packet_alloc());
+        sound.reset(ffmpeg->av_frame_alloc());
+        audio_packet.reset(ffmpeg->av_packet_alloc());
         if (!sound || !audio_packet) return fail("allocating a frame", AVERROR(ENOMEM));
         sound->format = c.sample_fmt;
         sound->sample_rate = c.sample_rate;
         sound->nb_samples = audio_frame_samples;
-        av_channel_layout_copy(&sound->ch_layout, &c.ch_layout);
-        const int allocated = av_frame_get_buffer(sound.get(), 0);
+        ffmpeg->av_channel_layout_copy(&sound->ch_layout, &c.ch_layout);
+        const int allocated = ffmpeg->av_frame_get_buffer(sound.get(), 0);
         if (allocated < 0) return fail("allocating a frame", allocated);
 
-        queued.reset(av_audio_fifo_alloc(c.sample_fmt, 1, audio_frame_samples * 4));
+        queued.reset(ffmpeg->av_audio_fifo_alloc(c.sample_fmt, 1, audio_frame_samples * 4));
         if (!queued) return fail("allocating the sound queue", AVERROR(ENOMEM));
 
         // The chip's true rate is 105 MHz / (88 x 24), 49715.9 Hz; giving
@@ -562,13 +564,13 @@ struct VideoEncoder::State {
         // the whole show.
         SwrContext* made = nullptr;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        const int set = swr_alloc_set_opts2(
+        const int set = ffmpeg->swr_alloc_set_opts2(
             &made, &mono, c.sample_fmt,
             static_cast<int>(video_audio_rate_hz * pit_clock_denominator * timer_clocks_per_opl_sample), &mono,
             AV_SAMPLE_FMT_S16, static_cast<int>(pit_clock_numerator_hz), 0, nullptr);
         resampler.reset(made);
         if (set < 0) return fail("setting up the resampler", set);
-        const int started = swr_init(resampler.get());
+        const int started = ffmpeg->swr_init(resampler.get());
         if (started < 0) return fail("setting up the resampler", started);
         return true;
     }
@@ -576,10 +578,10 @@ struct VideoEncoder::State {
     // ---- Both encoding threads.
 
     bool encode(AVCodecContext& codec, AVStream& stream, AVPacket& packet, const AVFrame* frame) {
-        const int sent = avcodec_send_frame(&codec, frame);
+        const int sent = ffmpeg->avcodec_send_frame(&codec, frame);
         if (sent < 0) return fail("encoding with " + std::string(codec.codec->name), sent);
         for (;;) {
-            const int received = avcodec_receive_packet(&codec, &packet);
+            const int received = ffmpeg->avcodec_receive_packet(&codec, &packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
             if (received < 0) return fail("encoding with " + std::string(codec.codec->name), received);
             // Matroska states the encoder's delay in the track header
@@ -590,10 +592,10 @@ struct VideoEncoder::State {
                 packet.pts += codec.initial_padding;
                 packet.dts += codec.initial_padding;
             }
-            av_packet_rescale_ts(&packet, codec.time_base, stream.time_base);
+            ffmpeg->av_packet_rescale_ts(&packet, codec.time_base, stream.time_base);
             packet.stream_index = stream.index;
             std::lock_guard lock(mux_lock);
-            const int written = av_interleaved_write_frame(format, &packet);
+            const int written = ffmpeg->av_interleaved_write_frame(format, &packet);
             if (written < 0) return fail("writing", written);
         }
     }
@@ -661,18 +663,19 @@ struct VideoEncoder::State {
 
     // The job's picture as a frame for the encoder.
     bool draw(const PictureJob& job, std::uint64_t frames_end) {
-        std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+        std::unique_ptr<AVFrame, FrameDeleter> frame(ffmpeg->av_frame_alloc());
         if (!frame) return fail("allocating a frame", AVERROR(ENOMEM));
         frame->format = video->pix_fmt;
         frame->width = video->width;
         frame->height = video->height;
-        const int allocated = av_frame_get_buffer(frame.get(), 0);
+        const int allocated = ffmpeg->av_frame_get_buffer(frame.get(), 0);
         if (allocated < 0) return fail("allocating a frame", allocated);
         if (converter && job.pixels.empty()) {
             draw_yuv(job, *frame);
         } else if (converter) {
             scale(job, *scaled);
-            sws_scale(converter.get(), scaled->data, scaled->linesize, 0, scaled->height, frame->data, frame->linesize);
+            ffmpeg->sws_scale(converter.get(), scaled->data, scaled->linesize, 0, scaled->height, frame->data,
+                              frame->linesize);
         } else {
             scale(job, *frame);
         }
@@ -723,13 +726,14 @@ struct VideoEncoder::State {
         while (audio_in_file < limit) {
             const std::uint64_t left = limit - audio_in_file;
             const int wanted = static_cast<int>(std::min<std::uint64_t>(left, audio_frame_samples));
-            const int available = av_audio_fifo_size(queued.get());
+            const int available = ffmpeg->av_audio_fifo_size(queued.get());
             if (!final && (wanted < audio_frame_samples || available < wanted)) return true;
-            const int made = av_frame_make_writable(sound.get());
+            const int made = ffmpeg->av_frame_make_writable(sound.get());
             if (made < 0) return fail("allocating a frame", made);
-            const int taken =
-                av_audio_fifo_read(queued.get(), reinterpret_cast<void**>(sound->data), std::min(wanted, available));
-            if (taken < wanted) av_samples_set_silence(sound->data, taken, wanted - taken, 1, audio->sample_fmt);
+            const int taken = ffmpeg->av_audio_fifo_read(queued.get(), reinterpret_cast<void**>(sound->data),
+                                                         std::min(wanted, available));
+            if (taken < wanted)
+                ffmpeg->av_samples_set_silence(sound->data, taken, wanted - taken, 1, audio->sample_fmt);
             sound->nb_samples = wanted;
             sound->pts = static_cast<std::int64_t>(audio_in_file);
             audio_in_file += static_cast<std::uint64_t>(wanted);
@@ -744,14 +748,15 @@ struct VideoEncoder::State {
         static const std::int16_t silence[4096] = {};
         do {
             const int chunk = static_cast<int>(std::min<std::uint64_t>(count, std::size(silence)));
-            const int out_capacity = swr_get_out_samples(resampler.get(), chunk);
+            const int out_capacity = ffmpeg->swr_get_out_samples(resampler.get(), chunk);
             resampled.resize(static_cast<std::size_t>(out_capacity) *
-                             static_cast<std::size_t>(av_get_bytes_per_sample(audio->sample_fmt)));
+                             static_cast<std::size_t>(ffmpeg->av_get_bytes_per_sample(audio->sample_fmt)));
             std::uint8_t* out = resampled.data();
             const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(samples ? samples : silence);
-            const int converted = swr_convert(resampler.get(), &out, out_capacity, count ? &in : nullptr, chunk);
+            const int converted =
+                ffmpeg->swr_convert(resampler.get(), &out, out_capacity, count ? &in : nullptr, chunk);
             if (converted < 0) return fail("resampling the sound", converted);
-            if (av_audio_fifo_write(queued.get(), reinterpret_cast<void**>(&out), converted) < converted)
+            if (ffmpeg->av_audio_fifo_write(queued.get(), reinterpret_cast<void**>(&out), converted) < converted)
                 return fail("queueing the sound", AVERROR(ENOMEM));
             count -= static_cast<std::uint64_t>(chunk);
             if (samples) samples += chunk;
@@ -836,18 +841,18 @@ struct VideoEncoder::State {
             const std::uint64_t start = std::max(chapters[i].first, settings.start_tick);
             const std::uint64_t end = std::min(i + 1 < chapters.size() ? chapters[i + 1].first : next_tick, next_tick);
             if (start >= end) continue;
-            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-            void* grown = av_realloc_array(format->chapters, format->nb_chapters + 1, sizeof(AVChapter*));
+            auto* chapter = static_cast<AVChapter*>(ffmpeg->av_mallocz(sizeof(AVChapter)));
+            void* grown = ffmpeg->av_realloc_array(format->chapters, format->nb_chapters + 1, sizeof(AVChapter*));
             if (grown) format->chapters = static_cast<AVChapter**>(grown);
             if (!chapter || !grown) {
-                av_free(chapter);
+                ffmpeg->av_free(chapter);
                 return;
             }
             chapter->id = static_cast<std::int64_t>(format->nb_chapters) + 1;
             chapter->time_base = tick_time_base();
             chapter->start = static_cast<std::int64_t>(start - settings.start_tick);
             chapter->end = static_cast<std::int64_t>(end - settings.start_tick);
-            av_dict_set(&chapter->metadata, "title", chapters[i].second.c_str(), 0);
+            ffmpeg->av_dict_set(&chapter->metadata, "title", chapters[i].second.c_str(), 0);
             format->chapters[format->nb_chapters++] = chapter;
         }
     }
@@ -866,12 +871,12 @@ struct VideoEncoder::State {
         // A write that failed is the file's own fault, already told.
         if (failed || file->failed()) return give_up();
         add_chapters_to_file();
-        const int trailer = av_write_trailer(format);
+        const int trailer = ffmpeg->av_write_trailer(format);
         if (trailer < 0) {
             fail("writing the index", trailer);
             return give_up();
         }
-        avio_flush(format->pb);
+        ffmpeg->avio_flush(format->pb);
         if (format->pb->error < 0) {
             fail("writing", format->pb->error);
             return give_up();
@@ -899,9 +904,6 @@ VideoEncoder::VideoEncoder(std::unique_ptr<State> state) : state_(std::move(stat
 VideoEncoder::~VideoEncoder() = default;
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(OutputFile& file, const VideoSettings& settings) {
-    // Faults come back as one line each; the libraries' own chatter would
-    // run through the progress line.
-    av_log_set_level(AV_LOG_QUIET);
     auto state = std::make_unique<State>();
     State& s = *state;
     s.file = &file;
@@ -913,14 +915,17 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(OutputFile& file, const VideoSe
     } else if (settings.scale < 1 || settings.scale > 2) {
         s.refuse("picture scale " + std::to_string(settings.scale) + " is not 1 or 2");
     } else {
+        // Faults come back as one line each; the libraries' own chatter
+        // would run through the progress line.
+        ffmpeg->av_log_set_level(AV_LOG_QUIET);
         s.container = container_for(file.path());
         s.delay_in_track_header = std::strcmp(s.container->muxer, "mp4") != 0;
         const int made =
-            avformat_alloc_output_context2(&s.format, nullptr, s.container->muxer, file.path().c_str());
+            ffmpeg->avformat_alloc_output_context2(&s.format, nullptr, s.container->muxer, file.path().c_str());
         if (made < 0) s.fail("setting up the " + std::string(s.container->muxer) + " file", made);
     }
-    if (!s.failed) s.open_video(avcodec_find_encoder_by_name(s.container->video_codec));
-    if (!s.failed) s.open_audio(avcodec_find_encoder_by_name(s.container->audio_codec));
+    if (!s.failed) s.open_video(ffmpeg->avcodec_find_encoder_by_name(s.container->video_codec));
+    if (!s.failed) s.open_audio(ffmpeg->avcodec_find_encoder_by_name(s.container->audio_codec));
     if (!s.failed) s.open_file();
     if (s.failed) {
         s.give_up();

@@ -5,8 +5,9 @@
 //
 // How the headless run drives it:
 //
-//   1. Before any work: `check_video_path(path)`. A non-empty result is one
-//      line for standard error (it names the path); print it and exit 2.
+//   1. Before any work: `check_video_path(path)`, which loads FFmpeg
+//      (ffmpeg_library.h). A non-empty result is one line for standard
+//      error (it names the path); print it and exit 2.
 //      Then the file is created with the run's other outputs
 //      (output_file.h), which checks its folder.
 //   2. `auto video = VideoEncoder::open(file);` nullptr: the file has failed
@@ -97,7 +98,8 @@ struct VideoSettings {
 std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks);
 
 // Empty when `path` ends in .mp4, .mkv or .webm and this build has that
-// format's encoders; else one line that says why, naming the path. Its
+// format's encoders; else one line that says why, naming the path (and the
+// library, when FFmpeg cannot be loaded: this is where it first is). Its
 // folder is the OutputFile's to check.
 std::string check_video_path(const std::string& path);
 

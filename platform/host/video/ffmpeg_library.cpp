@@ -1,0 +1,22 @@
+#include "platform/host/video/ffmpeg_library.h"
+
+#include "platform/host/shared_library.h"
+
+namespace intro::host {
+
+namespace {
+
+bool look_up_all(SharedLibraries& from, FfmpegLibrary& table) {
+#define INTRO_FFMPEG_LOOK_UP(name) &&from.look_up(table.name, #name)
+    return true INTRO_FFMPEG_FUNCTIONS(INTRO_FFMPEG_LOOK_UP);
+#undef INTRO_FFMPEG_LOOK_UP
+}
+
+}  // namespace
+
+const FfmpegLibrary* ffmpeg_library(std::string& reason) {
+    static const SharedLibraryTable<FfmpegLibrary> ffmpeg(ffmpeg_sonames, look_up_all);
+    return ffmpeg.get(reason);
+}
+
+}  // namespace intro::host
