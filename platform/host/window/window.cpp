@@ -94,7 +94,7 @@ struct WindowSide {
     // A renderer without a GPU gets its pixels already scaled.
     bool scale_here = false;
     SharpScaler scaler;
-    std::vector<std::uint32_t> picture = std::vector<std::uint32_t>(vga_width * vga_height);
+    std::vector<std::uint32_t> picture;  // 720x400, allocated when the window opens
     VgaColours32 colours = vga_colours_xrgb8888();
     Clock::time_point opened;
     Page page;  // the newest page taken
@@ -451,6 +451,7 @@ bool open_window(std::string& reason) {
         return false;
     }
     window_side = WindowSide{};
+    window_side.picture.resize(std::size_t{vga_width} * vga_height);
     const PixelSize size = first_window_size({desktop.w, desktop.h});
     // SDL's software renderer draws into the display's own framebuffer
     // (shared memory on X11), not through a GL texture.
