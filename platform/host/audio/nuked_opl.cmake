@@ -40,3 +40,8 @@ configure_file(${nuked_opl_dir}/nukedopl.h ${nuked_opl_include}/adplug/nukedopl.
 enable_language(C)
 add_library(intro_nuked_opl STATIC ${nuked_opl_c})
 target_include_directories(intro_nuked_opl PUBLIC ${nuked_opl_include})
+# Not ours to debug, and the live sound must keep pace with the show: in a
+# debug or sanitized build the core is still compiled optimised and without
+# the sanitizers' checks, as Debian builds AdPlug's library.
+target_compile_options(intro_nuked_opl PRIVATE
+  $<$<CONFIG:Debug>:-O2> $<$<BOOL:${INTRO_SANITIZE}>:-fno-sanitize=all>)
