@@ -12,11 +12,11 @@
 #include <string>
 
 #include "platform/host/video/ffmpeg_library.h"
-#include "test_paths.h"
+#include "scratch_folder.h"
 
 namespace {
 
-using intro::testing::temp_path;
+using intro::testing::ScratchFolderTest;
 namespace fs = std::filesystem;
 
 struct Mapped {
@@ -54,15 +54,9 @@ int ffmpeg_count(const std::set<std::string>& sonames) {
     return static_cast<int>(std::count_if(sonames.begin(), sonames.end(), is_ffmpeg));
 }
 
-class MappedLibraries : public ::testing::Test {
+class MappedLibraries : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    const std::string scratch = temp_path("mapped_libraries");
+    MappedLibraries() : ScratchFolderTest("mapped_libraries") {}
 };
 
 TEST_F(MappedLibraries, RunsWithoutAVideoMapNoFfmpegLibrary) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "test_paths.h"
 #include "video_file.h"
 #include "wav_file.h"
@@ -395,15 +396,9 @@ TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
 
 // ---- Refusals and faults: one line, and no file left that looks whole.
 
-class VideoShowFaultTest : public ::testing::Test {
+class VideoShowFaultTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    const std::string scratch = temp_path("video_show_faults");
+    VideoShowFaultTest() : ScratchFolderTest("video_show_faults") {}
 };
 
 TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {

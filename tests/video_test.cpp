@@ -29,6 +29,7 @@
 #include "platform/host/output_file.h"
 #include "platform/host/video/encoder.h"
 #include "platform/pc/vga_palette.h"
+#include "scratch_folder.h"
 #include "test_paths.h"
 #include "video_file.h"
 
@@ -405,17 +406,16 @@ TEST(VideoTest, DoubleSizeH264KeepsItsQuality) {
 // ---- Faults: one line naming the path, and no file left behind.
 
 // A scratch folder with a folder named like a video and a plain file.
-class VideoFaultTest : public ::testing::Test {
+class VideoFaultTest : public ScratchFolderTest {
 protected:
+    VideoFaultTest() : ScratchFolderTest("video_faults") {}
     void SetUp() override {
-        fs::remove_all(scratch);
+        ScratchFolderTest::SetUp();
         fs::create_directories(scratch + "/folder.mp4");
         std::FILE* file = std::fopen((scratch + "/file").c_str(), "w");
         ASSERT_TRUE(file);
         std::fclose(file);
     }
-    void TearDown() override { fs::remove_all(scratch); }
-
     std::vector<std::string> scratch_contents() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(scratch)) names.push_back(entry.path().filename());
@@ -423,7 +423,6 @@ protected:
         return names;
     }
 
-    const std::string scratch = intro::testing::temp_path("video_faults");
     const std::vector<std::string> fixtures{"file", "folder.mp4"};
 };
 
