@@ -155,16 +155,6 @@ TEST_F(MachineTest, TimerDivisorComesFromTheTwoBytesWritten) {
     EXPECT_EQ(timer_divisor(), 65536u);  // 0 stands for 65536
 }
 
-TEST_F(MachineTest, TickLengthIsExactSoDeadlinesNeverDrift) {
-    // 16384 / (105/88 MHz) = 13,731,352.38 ns; 11512 ticks, the whole show, in one product.
-    EXPECT_EQ(timer_elapsed_ns(1, 16384), 13'731'352u);
-    EXPECT_EQ(timer_elapsed_ns(11512, 16384), 158'075'328'609u);
-    EXPECT_EQ(timer_elapsed_ns(1, 65536), 54'925'409u);
-    // A clock left running: an hour at the show's rate, a day at the standard one.
-    EXPECT_EQ(timer_elapsed_ns(262'177, 16384), 3'600'044'773'180u);
-    EXPECT_EQ(timer_elapsed_ns(1'573'040, 65536), 86'399'866'197'333u);
-}
-
 TEST_F(MachineTest, PowerOnHandlerKeepsTheSystemClockAndAcknowledges) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(raise_timer_interrupt());
     EXPECT_EQ(bios_clock_ticks(), 5u);

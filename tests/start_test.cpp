@@ -20,6 +20,7 @@
 #include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/show_clock.h"
+#include "platform/pc/timebase.h"
 #include "raw_capture.h"
 #include "test_paths.h"
 #include "wav_file.h"
@@ -224,7 +225,7 @@ TEST_P(SoundFromStartPoint, IsTheWholeRunsSampleForSample) {
     const std::uint64_t first = chip_sample_of_show_tick(tick);
     ASSERT_EQ(part.rate_hz, 49716u);
     // Up to the run's last tick: that of the shut-down's writes.
-    const std::uint64_t end = std::max(first, timer_clock_of_show_tick(last) / timer_clocks_per_opl_sample);
+    const std::uint64_t end = std::max(first, chip_sample_at(timer_clock_of_show_tick(last), Rounding::down));
     ASSERT_EQ(part.samples.size(), end - first);
     for (std::size_t i = 0; i < part.samples.size(); ++i)
         ASSERT_EQ(part.samples[i], whole.samples.at(first + i)) << "sample " << i << " after tick " << tick;

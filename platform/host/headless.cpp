@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/host/png.h"
 #include "platform/host/start_point.h"
+#include "platform/pc/timebase.h"
 #include "platform/video.h"
 
 namespace intro::host {
@@ -110,10 +111,7 @@ void start_point_reached() { state.first_pass_started = true; }
 
 }  // namespace
 
-// A timer clock lasts 88/105 microseconds.
-std::uint64_t virtual_time_ns() {
-    return timer_clock_at_last_interrupt() * pit_clock_denominator * 1000 / (pit_clock_numerator_hz / 1'000'000);
-}
+std::uint64_t virtual_time_ns() { return timer_clocks_to_ns(timer_clock_at_last_interrupt(), Rounding::down); }
 
 void install_headless(const HeadlessSetup& setup) {
     state = HeadlessState{};

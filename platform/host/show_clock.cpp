@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/scene_clock.h"
-#include "core/timer.h"
 #include "platform/pc/machine.h"
 
 namespace intro::host {
@@ -12,7 +11,6 @@ namespace intro::host {
 namespace {
 
 constexpr std::uint64_t ticks_per_beat = 4;
-constexpr std::uint32_t show_divisor = std::uint32_t{show_timer_rate} << 8;
 
 // The main loop tests the scenes in this order within a pass, so a scene
 // that comes after the one that ends in the order runs in that same pass
@@ -66,17 +64,14 @@ int scene_on_page_at(std::uint64_t tick) {
     return scene;
 }
 
-// A tick lasts divisor * 88 / 105 microseconds; its time is the first
-// nanosecond at or after its start, so that the tick at that time is itself.
+// A tick's time is the first nanosecond at or after its start, so that the
+// tick at that time is itself.
 std::uint64_t show_time_ns(std::uint64_t tick) {
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * show_divisor * pit_clock_denominator * 1'000'000'000ull;
-    return static_cast<std::uint64_t>((scaled + pit_clock_numerator_hz - 1) / pit_clock_numerator_hz);
+    return ticks_to_ns(tick, show_tick.timer_clocks, Rounding::up);
 }
 
 std::uint64_t show_tick_at_ns(std::uint64_t ns) {
-    const unsigned __int128 clocks =
-        static_cast<unsigned __int128>(ns) * pit_clock_numerator_hz / (pit_clock_denominator * 1'000'000'000ull);
-    return static_cast<std::uint64_t>(clocks / show_divisor);
+    return timer_clocks_to_events(show_tick, ns_to_timer_clocks(ns, Rounding::down), Rounding::down);
 }
 
 std::string show_time_text(std::uint64_t tick) {

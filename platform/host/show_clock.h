@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "core/timer.h"
+#include "platform/pc/timebase.h"
+
 namespace intro::host {
+
+// One tick of the show's timer rate: 16384 timer clocks, 13.73 ms.
+constexpr EventLength show_tick = tick_length(std::uint64_t{show_timer_rate} << 8);
+// The timer clock at tick `tick` of a run whose timer has run at the show's
+// rate since its first tick: the headless run's, and any run's from a start
+// point, whose clock starts only there.
+constexpr std::uint64_t timer_clock_of_show_tick(std::uint64_t tick) { return tick * show_tick.timer_clocks; }
 
 constexpr int show_scene_count = 5;
 

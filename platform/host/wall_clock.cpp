@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -38,7 +39,7 @@ void run_ticks() {
     std::uint32_t divisor = timer_divisor();
     std::uint64_t ticks = 0;
     while (!stopping) {
-        const Clock::time_point deadline = base + std::chrono::nanoseconds(timer_elapsed_ns(ticks + 1, divisor));
+        const Clock::time_point deadline = base + std::chrono::nanoseconds(ticks_to_ns(ticks + 1, divisor, Rounding::down));
         clock_changed.wait_until(lock, deadline, [&] { return stopping || reprogrammed; });
         if (stopping) break;
         if (reprogrammed) {
@@ -56,7 +57,7 @@ void run_ticks() {
         }
         if (resumed.exchange(false)) {
             // The next tick one tick period from now.
-            base = Clock::now() - std::chrono::nanoseconds(timer_elapsed_ns(ticks, divisor));
+            base = Clock::now() - std::chrono::nanoseconds(ticks_to_ns(ticks, divisor, Rounding::down));
             continue;
         }
         ++ticks;

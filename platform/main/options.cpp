@@ -91,7 +91,6 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 
 // [MINUTES:]SECONDS[.FRACTION] as show time in nanoseconds.
 std::optional<std::uint64_t> time_ns(std::string_view text) {
-    constexpr std::uint64_t ns_per_second = 1'000'000'000;
     std::optional<std::uint64_t> minutes;
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         minutes = digits_value(text.substr(0, colon));

@@ -25,14 +25,9 @@ bool blink_disabled();
 std::uint8_t cursor_column();  // 1-based, as place_cursor took it
 std::uint8_t cursor_row();
 
-// The interval timer's channel 0, input clock 105/88 MHz (1,193,181.8 Hz).
-constexpr std::uint64_t pit_clock_numerator_hz = 105'000'000;
-constexpr std::uint64_t pit_clock_denominator = 88;
-// The divisor last programmed, 1 ... 65536 (a written 0 means 65536).
+// The interval timer's channel 0 (its clock: timebase.h). The divisor last
+// programmed, 1 ... 65536 (a written 0 means 65536).
 std::uint32_t timer_divisor();
-// Nanoseconds from the start of tick period 0 to the end of period `ticks`
-// at `divisor`: exact integer arithmetic, so deadlines never drift.
-std::uint64_t timer_elapsed_ns(std::uint64_t ticks, std::uint32_t divisor);
 // Called (from port_write, so with interrupts disabled) whenever a new
 // divisor is complete.
 void on_timer_reprogrammed(void (*listener)());

@@ -42,13 +42,6 @@ void write_timer_channel0(std::uint8_t value) {
 
 std::uint32_t timer_divisor() { return divisor.load(); }
 
-std::uint64_t timer_elapsed_ns(std::uint64_t ticks, std::uint32_t timer_divisor) {
-    // One tick lasts divisor * 88 / 105 microseconds. The product passes 2^64
-    // after about three minutes of ticks, so it is taken in 128 bits.
-    const unsigned __int128 clocks = static_cast<unsigned __int128>(ticks) * timer_divisor;
-    return static_cast<std::uint64_t>(clocks * pit_clock_denominator * 1'000'000'000 / pit_clock_numerator_hz);
-}
-
 void on_timer_reprogrammed(void (*listener)()) { reprogrammed_listener = listener; }
 void attach_fm_device(const PortDevice& device) { fm_device = device; }
 void detach_fm_device() { fm_device = {nullptr, nullptr}; }

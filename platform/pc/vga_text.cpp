@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <cstring>
-#include <numeric>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -103,14 +103,13 @@ VgaScreen vga_screen_now() {
 }
 
 std::uint64_t vga_frames_at(std::uint64_t elapsed_ns) {
-    // frames = ns * clock / (dots * 1e9), the fraction reduced and the time
-    // split into whole periods so that no product overflows.
-    constexpr std::uint64_t ns_per_second = 1'000'000'000;
-    constexpr std::uint64_t common = std::gcd(vga_dot_clock_hz, vga_dots_per_frame);
-    constexpr std::uint64_t frames_per_period = vga_dot_clock_hz / common;
-    constexpr std::uint64_t period_ns = vga_dots_per_frame / common * ns_per_second;
-    static_assert(period_ns <= UINT64_MAX / frames_per_period);
-    return elapsed_ns / period_ns * frames_per_period + elapsed_ns % period_ns * frames_per_period / period_ns;
+    return scale_exactly(elapsed_ns, vga_dot_clock_hz, vga_dots_per_frame * ns_per_second, Rounding::down);
+}
+
+std::uint64_t vga_next_blink_turn_ns(std::uint64_t elapsed_ns) {
+    // Every blink the card has is a whole number of cursor periods.
+    const std::uint64_t turn = (vga_frames_at(elapsed_ns) / vga_cursor_blink_frames + 1) * vga_cursor_blink_frames;
+    return scale_exactly(turn, vga_dots_per_frame * ns_per_second, vga_dot_clock_hz, Rounding::up);
 }
 
 VgaPhase vga_phase_at(std::uint64_t elapsed_ns) {

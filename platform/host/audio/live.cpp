@@ -16,6 +16,7 @@
 #include "platform/host/quiet_stderr.h"
 #include "platform/host/sdl_library.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -62,7 +63,7 @@ struct LiveOutput {
     bool started = false;
 } live;
 
-std::uint64_t current_sample() { return fm_clock_now() / timer_clocks_per_opl_sample; }
+std::uint64_t current_sample() { return chip_sample_at(fm_clock_now(), Rounding::down); }
 
 void apply_queued_up_to(std::uint64_t sample) {
     std::size_t next = live.applied.load(std::memory_order_relaxed);
@@ -84,13 +85,12 @@ std::uint64_t next_queued_sample() {
 // The sample the show has reached now: the newest tick's, plus the time
 // since that tick (at most one tick, in case the next one is late).
 std::uint64_t show_sample_now() {
-    const std::uint64_t tick_sample = current_sample();
     const auto now_ns = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
     const std::uint64_t since_ns = now_ns - std::min(now_ns, steady_ns_at_last_interrupt());
-    const std::uint64_t tick_ns = timer_elapsed_ns(1, timer_divisor());
-    return tick_sample + std::min(since_ns, tick_ns) * opl_sample_rate_hz / 1'000'000'000;
+    const std::uint64_t since_clocks = std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
+    return chip_sample_at(fm_clock_now() + since_clocks, Rounding::down);
 }
 
 void audio_callback(void*, Uint8* stream, int length_bytes) {
@@ -188,7 +188,7 @@ void live_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value)
         live.overflowed.store(true);
         return;
     }
-    live.queue[end % queue_size] = {timer_clock / timer_clocks_per_opl_sample, reg, value};
+    live.queue[end % queue_size] = {chip_sample_at(timer_clock, Rounding::down), reg, value};
     live.queued.store(end + 1, std::memory_order_release);
 }
 

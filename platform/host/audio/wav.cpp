@@ -7,6 +7,7 @@
 
 #include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -60,7 +61,7 @@ void start_wav(OutputFile& file, std::uint64_t first_sample) {
 
 void finish_wav() {
     if (!wav.file) return;
-    chip_samples_render_to(wav.sound, fm_clock_now() / timer_clocks_per_opl_sample, write_samples);
+    chip_samples_render_to(wav.sound, chip_sample_at(fm_clock_now(), Rounding::down), write_samples);
     const std::uint64_t kept = wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
     const auto header = header_for(kept);
     wav.file->write_at(0, header.data(), header.size());

@@ -13,6 +13,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
+#include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 
 namespace intro::host {
@@ -140,7 +141,7 @@ void show_video_frame(std::uint64_t tick) {
     video.scene_shown = shown;
 
     // The sound up to this tick; its own writes came in this pass's interrupt.
-    chip_samples_render_to(video.sound, fm_clock_now() / timer_clocks_per_opl_sample, keep_sound);
+    chip_samples_render_to(video.sound, chip_sample_at(fm_clock_now(), Rounding::down), keep_sound);
     if (!push_page(tick, false) || !push_kept_sound()) {
         video.failed = true;
         return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "platform/host/web/page_sound.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/teletype.h"
+#include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 #include "platform/video.h"
 
@@ -28,8 +30,9 @@ namespace {
 constexpr double longest_busy_ms = 40;
 // A longer stall (a hidden tab whose timers the browser slowed down, a
 // machine that slept) is not caught up on: the show pauses for it.
-constexpr double longest_catch_up_ms = 2000;
-constexpr double timer_clocks_per_ms = static_cast<double>(pit_clock_numerator_hz) / pit_clock_denominator / 1000;
+constexpr std::uint64_t longest_catch_up_ms = 2000;
+constexpr auto longest_catch_up_timer_clocks =
+    static_cast<double>(ns_to_timer_clocks(longest_catch_up_ms * 1'000'000, Rounding::down));
 
 // A finished frame and the tick it shows, for the page to draw when that tick
 // is heard. The sound runs some ticks behind the show, so a few are kept.
@@ -85,11 +88,6 @@ const KeptFrame* frame_heard_at(double heard_clock) {
     return &state.kept[oldest % frames_kept];
 }
 
-// The show's virtual time at its latest tick: a timer clock lasts 88/105 us.
-std::uint64_t virtual_time_ns(std::uint64_t timer_clock) {
-    return timer_clock * pit_clock_denominator * 1000 / (pit_clock_numerator_hz / 1'000'000);
-}
-
 void record_pass() {
     const std::uint64_t hash = text_page_hash();
     page_record_pass(static_cast<double>(timer_interrupts_taken()), timer_ticks.load(), scene_index, scene_beat,
@@ -120,8 +118,7 @@ bool live_key_pending() {
     if (!state.clock_started) start_clock();
     for (;;) {
         double now = page_clock_now();
-        const double catch_up_limit = longest_catch_up_ms * timer_clocks_per_ms;
-        if (now - next_tick_clock() > catch_up_limit) {
+        if (now - next_tick_clock() > longest_catch_up_timer_clocks) {
             page_clock_drop(now - next_tick_clock());
             now = next_tick_clock();
         }
@@ -132,7 +129,8 @@ bool live_key_pending() {
             if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
             return !state.keys.empty();
         }
-        yield_to_page((next_tick_clock() - now) / timer_clocks_per_ms);
+        const auto clocks_to_wait = static_cast<std::uint64_t>(std::ceil(next_tick_clock() - now));
+        yield_to_page(static_cast<double>(timer_clocks_to_ns(clocks_to_wait, Rounding::up)) / 1e6);
     }
 }
 
@@ -228,7 +226,7 @@ EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elaps
     const VgaScreen screen = frame ? frame->screen : vga_screen_now();
     const std::uint64_t elapsed_ns = state.live || !frame
                                          ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
-                                         : virtual_time_ns(frame->timer_clock);
+                                         : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
     const VgaPhase phase = vga_phase_at(elapsed_ns);
     state.drawn_timer_clock = frame ? frame->timer_clock : timer_clock_at_last_interrupt();
     if (drawn_already(screen, phase)) return nullptr;

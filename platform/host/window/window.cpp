@@ -197,15 +197,11 @@ std::uint64_t ns_since_opened() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - window_side.opened).count());
 }
 
-// Milliseconds until the cursor next turns on or off; every blink the card
-// has is a whole number of cursor periods.
+// Milliseconds until the cursor next turns on or off.
 int ms_until_blink_turns() {
     const std::uint64_t now_ns = ns_since_opened();
-    const std::uint64_t turn = (vga_frames_at(now_ns) / vga_cursor_blink_frames + 1) * vga_cursor_blink_frames;
-    const auto turn_ns = static_cast<std::uint64_t>(
-        (static_cast<unsigned __int128>(turn) * vga_dots_per_frame * 1'000'000'000 + vga_dot_clock_hz - 1) /
-        vga_dot_clock_hz);
-    return static_cast<int>(std::max<std::uint64_t>(1, (turn_ns - now_ns + 999'999) / 1'000'000));
+    const std::uint64_t wait_ns = vga_next_blink_turn_ns(now_ns) - now_ns;
+    return static_cast<int>(std::max<std::uint64_t>(1, (wait_ns + 999'999) / 1'000'000));
 }
 
 // A texture of this size, made anew when the size changes.
