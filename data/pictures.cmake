@@ -17,7 +17,7 @@ set(picture_source_files
   ${picture_sources_dir}/head_b.txt
   ${picture_sources_dir}/title_big.txt
   ${picture_sources_dir}/figure_cave.txt)
-set(pictures_h ${CMAKE_CURRENT_BINARY_DIR}/pictures.h)
+set(pictures_h ${data_generated_dir}/data/pictures.h)
 set(pictures_cpp ${CMAKE_CURRENT_BINARY_DIR}/pictures.cpp)
 add_generated_data(TARGET pictures_crunched OUTPUT ${pictures_h} ${pictures_cpp}
   COMMENT "Crunching the text-mode pictures"
