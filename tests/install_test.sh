@@ -6,11 +6,12 @@
 # and the installed program run from another folder as another user, with
 # no file of the source or the build touched, playing as the built one does.
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR APP_ID
+#   install_test.sh BUILD_DIR SOURCE_DIR COMMAND APP_ID
 set -u
 build=$(realpath "$1")
 source=$(realpath "$2")
-app_id=$3
+command=$3
+app_id=$4
 work=$(mktemp -d)
 failures=0
 passes=0
@@ -26,15 +27,15 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
     { echo "FAILED: cmake --install"; cat "$work/install.log"; exit 1; }
 
-program=$root/usr/games/intro
-manual=$root/usr/share/man/man6/intro.6
+program=$root/usr/games/$command
+manual=$root/usr/share/man/man6/$command.6
 desktop=$root/usr/share/applications/$app_id.desktop
 icons=$root/usr/share/icons/hicolor
 sizes=(16 22 24 32 48 64 128 256)
 
-expected=(usr/games/intro usr/share/man/man6/intro.6 "usr/share/applications/$app_id.desktop"
+expected=("usr/games/$command" "usr/share/man/man6/$command.6" "usr/share/applications/$app_id.desktop"
     "usr/share/metainfo/$app_id.metainfo.xml" "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
-    usr/share/doc/intro/LICENSE usr/share/doc/intro/THIRD_PARTY.md usr/share/doc/intro/README.md)
+    "usr/share/doc/$command/LICENSE" "usr/share/doc/$command/THIRD_PARTY.md" "usr/share/doc/$command/README.md")
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"); done
 laid_out() {
     diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort)
@@ -67,6 +68,7 @@ has_sections() {
     done
 }
 check "the manual has every section a user looks for" has_sections
+check "the manual goes by the installed command's name" grep -qx "\.Nm $command" "$manual"
 # --help lists each option at the start of a line, two spaces in; the manual
 # gives each its own item in OPTIONS.
 same_options() {
@@ -77,7 +79,7 @@ check "the manual describes every option of --help, and no other" same_options
 
 check "desktop-file-validate accepts the entry" desktop-file-validate "$desktop"
 check "the entry opens the installed program's window, not in a terminal" \
-    grep -qx -e 'Exec=/usr/games/intro --window' "$desktop"
+    grep -qx -e "Exec=/usr/games/$command --window" "$desktop"
 check "the entry names the installed icon" grep -qx "Icon=$app_id" "$desktop"
 check "appstreamcli accepts the metadata with the entry and the icons" appstreamcli validate-tree --no-net "$root"
 

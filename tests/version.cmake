@@ -6,4 +6,4 @@ pkg_check_modules(SDL2_FOR_VERSION REQUIRED IMPORTED_TARGET sdl2)
 find_package(PNG REQUIRED)
 target_link_libraries(version_test PRIVATE PkgConfig::SDL2_FOR_VERSION PkgConfig::FFMPEG PNG::PNG)
 target_compile_definitions(version_test PRIVATE INTRO_BINARY="$<TARGET_FILE:intro>" INTRO_VERSION="${PROJECT_VERSION}"
-  README_PATH="${PROJECT_SOURCE_DIR}/README.md" MANUAL_PATH="${PROJECT_BINARY_DIR}/platform/main/intro.6")
+  README_PATH="${PROJECT_SOURCE_DIR}/README.md" MANUAL_PATH="${PROJECT_BINARY_DIR}/platform/main/${INTRO_COMMAND}.6")

@@ -124,7 +124,7 @@ TEST(VersionText, TheReadmeAndTheManualSayTheProgramsVersion) {
     ASSERT_TRUE(std::regex_search(readme, match, std::regex("The current version is ([0-9][^ ,;:]*[0-9])")));
     EXPECT_EQ(match[1], INTRO_VERSION);
     const std::string manual = read_file(MANUAL_PATH);
-    ASSERT_TRUE(std::regex_search(manual, match, std::regex("\n\\.Os intro (\\S+)\n")));
+    ASSERT_TRUE(std::regex_search(manual, match, std::regex("\n\\.Os \\S+ (\\S+)\n")));
     EXPECT_EQ(match[1], INTRO_VERSION);
 }
 

@@ -4,20 +4,29 @@
 # the window, the icon in the hicolor theme, AppStream metadata, and the
 # licence and notices. Everything the program shows is compiled into it, so
 # nothing else is installed and nothing is read from the build at run time.
+#
+# Installed, the program goes by a longer name than the build's `intro`:
+# section 6 of every Debian system with the manual pages already has an
+# intro(6), the introduction to the section, and a command's manual must go
+# by the command's name. The documents' folder is named after it too, as the
+# package that installs them is.
+set(INTRO_COMMAND textmode-intro CACHE STRING "The name the program is installed under")
 include(GNUInstallDirs)
 set(INTRO_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, under the prefix")
-install(TARGETS intro RUNTIME DESTINATION ${INTRO_INSTALL_GAMESDIR})
+install(PROGRAMS $<TARGET_FILE:intro> DESTINATION ${INTRO_INSTALL_GAMESDIR} RENAME ${INTRO_COMMAND})
 
-# The manual, its version from project().
-configure_file(intro.6.in ${CMAKE_CURRENT_BINARY_DIR}/intro.6 @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/intro.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The manual, under the installed name, its version from project().
+string(TOUPPER ${INTRO_COMMAND} INTRO_COMMAND_TITLE)
+set(manual ${CMAKE_CURRENT_BINARY_DIR}/${INTRO_COMMAND}.6)
+configure_file(intro.6.in ${manual} @ONLY)
+install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The desktop entry runs the program by its full path, which is known only
 # once the install names its prefix (cmake --install --prefix).
 set(desktop_entry ${CMAKE_CURRENT_BINARY_DIR}/${INTRO_APP_ID}.desktop)
 install(CODE "
   set(INTRO_APP_ID ${INTRO_APP_ID})
-  set(INTRO_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${INTRO_INSTALL_GAMESDIR}/intro\")
+  set(INTRO_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${INTRO_INSTALL_GAMESDIR}/${INTRO_COMMAND}\")
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/intro.desktop.in\" \"${desktop_entry}\" @ONLY)
 ")
 install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -64,4 +73,4 @@ install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolo
   PATTERN "*.png" PATTERN "*.svg")
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD_PARTY.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${INTRO_COMMAND})
