@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,32 +14,22 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "command_output.h"
 #include "scratch_folder.h"
 
 namespace {
 
 using intro::testing::ScratchFolderTest;
 
-struct Said {
-    int status = -1;
-    std::string out;  // standard output and error
-};
+using Said = intro::testing::CommandOutput;
 
 Said run_intro(const std::string& environment, const std::string& arguments) {
-    const std::string command = environment + " " INTRO_BINARY " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Said said;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) said.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return said;
+    return intro::testing::run_command(environment + " " INTRO_BINARY " " + arguments + " 2>&1");
 }
 
 std::string ffmpeg_version(unsigned version) {
@@ -83,20 +72,20 @@ protected:
 
 TEST_F(Version, NamesTheProgramAndEachLibraryAsBuiltAndAsLoaded) {
     const Said said = run_intro("", "--version");
-    ASSERT_EQ(said.status, 0) << said.out;
-    EXPECT_EQ(said.out.substr(0, said.out.find('\n')), "intro " INTRO_VERSION);
+    ASSERT_EQ(said.status, 0) << said.output;
+    EXPECT_EQ(said.output.substr(0, said.output.find('\n')), "intro " INTRO_VERSION);
 
     SDL_version sdl_built, sdl_loaded;
     SDL_VERSION(&sdl_built);
     SDL_GetVersion(&sdl_loaded);
-    expect_row(said.out, "SDL", sdl_version(sdl_built), sdl_version(sdl_loaded));
-    expect_row(said.out, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
-    expect_row(said.out, "libavutil", ffmpeg_version(LIBAVUTIL_VERSION_INT), ffmpeg_version(avutil_version()));
-    expect_row(said.out, "libavcodec", ffmpeg_version(LIBAVCODEC_VERSION_INT), ffmpeg_version(avcodec_version()));
-    expect_row(said.out, "libavformat", ffmpeg_version(LIBAVFORMAT_VERSION_INT),
+    expect_row(said.output, "SDL", sdl_version(sdl_built), sdl_version(sdl_loaded));
+    expect_row(said.output, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
+    expect_row(said.output, "libavutil", ffmpeg_version(LIBAVUTIL_VERSION_INT), ffmpeg_version(avutil_version()));
+    expect_row(said.output, "libavcodec", ffmpeg_version(LIBAVCODEC_VERSION_INT), ffmpeg_version(avcodec_version()));
+    expect_row(said.output, "libavformat", ffmpeg_version(LIBAVFORMAT_VERSION_INT),
                ffmpeg_version(avformat_version()));
-    expect_row(said.out, "libswscale", ffmpeg_version(LIBSWSCALE_VERSION_INT), ffmpeg_version(swscale_version()));
-    expect_row(said.out, "libswresample", ffmpeg_version(LIBSWRESAMPLE_VERSION_INT),
+    expect_row(said.output, "libswscale", ffmpeg_version(LIBSWSCALE_VERSION_INT), ffmpeg_version(swscale_version()));
+    expect_row(said.output, "libswresample", ffmpeg_version(LIBSWRESAMPLE_VERSION_INT),
                ffmpeg_version(swresample_version()));
 }
 
@@ -106,16 +95,16 @@ TEST_F(Version, ALibraryThatCannotBeLoadedIsNamedAndTheRestStillSaid) {
     const std::string ffmpeg_soname = "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
     for (const std::string& soname : {sdl_soname, ffmpeg_soname}) std::ofstream(scratch + "/" + soname);
     const Said said = run_intro("LD_LIBRARY_PATH=" + scratch, "--version");
-    ASSERT_EQ(said.status, 0) << said.out;
-    const std::smatch sdl = row(said.out, "SDL");
+    ASSERT_EQ(said.status, 0) << said.output;
+    const std::smatch sdl = row(said.output, "SDL");
     if (!sdl.empty()) {
-        EXPECT_TRUE(sdl[2].str().starts_with("not loaded: ")) << said.out;
-        EXPECT_NE(sdl[2].str().find(sdl_soname), std::string::npos) << said.out;
+        EXPECT_TRUE(sdl[2].str().starts_with("not loaded: ")) << said.output;
+        EXPECT_NE(sdl[2].str().find(sdl_soname), std::string::npos) << said.output;
     }
-    expect_row(said.out, "libavcodec", ffmpeg_version(LIBAVCODEC_VERSION_INT), "not loaded");
+    expect_row(said.output, "libavcodec", ffmpeg_version(LIBAVCODEC_VERSION_INT), "not loaded");
     const std::regex ffmpeg_reason("\nFFmpeg not loaded: [^\n]*" + ffmpeg_soname);
-    EXPECT_TRUE(std::regex_search(said.out, ffmpeg_reason)) << said.out;
-    expect_row(said.out, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
+    EXPECT_TRUE(std::regex_search(said.output, ffmpeg_reason)) << said.output;
+    expect_row(said.output, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
 }
 
 TEST(VersionText, TheReadmeAndTheManualSayTheProgramsVersion) {
