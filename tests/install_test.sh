@@ -99,8 +99,10 @@ check "the installed program says its version, from elsewhere as another user" v
 
 # What the program opens, as the loader and the program itself see it: none
 # of it in the source or the build.
+# LeakSanitizer cannot work under ptrace: a sanitized build's traced run goes
+# without its leak checks, which the untraced run below keeps.
 traced_run() {
-    run_elsewhere strace -f -qq -e trace=%file -o "$elsewhere/files" \
+    run_elsewhere env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=%file -o "$elsewhere/files" \
         "$program" --headless --sound on --ticks 600 --hashes "$elsewhere/installed.hashes" \
         --wav "$elsewhere/installed.wav" >/dev/null || return 1
     grep -c . "$elsewhere/files" >/dev/null || { echo "strace saw nothing"; return 1; }
