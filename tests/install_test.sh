@@ -44,7 +44,10 @@ check "the install lays out exactly the program, manual, entry, metadata, icons 
 check "the program is executable by everyone" test "$(stat -c %a "$program")" = 755
 
 # A PNG's width and height, from its header.
-png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d %d", $1*2^24 + $2*2^16 + $3*2^8 + $4, $5*2^24 + $6*2^16 + $7*2^8 + $8 }'; }
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" |
+        awk '{ printf "%d %d", $1*2^24 + $2*2^16 + $3*2^8 + $4, $5*2^24 + $6*2^16 + $7*2^8 + $8 }'
+}
 icons_fit() {
     local size
     for size in "${sizes[@]}"; do
@@ -94,7 +97,11 @@ chmod 777 "$elsewhere"
 as_user=()
 ((EUID == 0)) && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 run_elsewhere() { (cd "$elsewhere" && "${as_user[@]}" "$@"); }
-version_first_line() { run_elsewhere "$program" --version | head -n 1 | grep -qx "intro $(sed -n 's/^project(intro VERSION \([^ ]*\).*/\1/p' "$source/CMakeLists.txt")"; }
+version_first_line() {
+    local version
+    version=$(sed -n 's/^project(intro VERSION \([^ ]*\).*/\1/p' "$source/CMakeLists.txt")
+    [[ -n $version ]] && run_elsewhere "$program" --version | head -n 1 | grep -qx "intro $version"
+}
 check "the installed program says its version, from elsewhere as another user" version_first_line
 
 # What the program opens, as the loader and the program itself see it: none

@@ -1,7 +1,7 @@
 // --version: the program's name and version, and each library's version as
 // built and as loaded, held against the same libraries linked into this test;
-// a library that cannot be loaded is named, not guessed; and the README and
-// the manual say the same version.
+// a library that cannot be loaded is named, not guessed; and the README, the
+// manual and the Debian package say the same version.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -107,13 +107,18 @@ TEST_F(Version, ALibraryThatCannotBeLoadedIsNamedAndTheRestStillSaid) {
     expect_row(said.output, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
 }
 
-TEST(VersionText, TheReadmeAndTheManualSayTheProgramsVersion) {
+TEST(VersionText, TheReadmeTheManualAndThePackageSayTheProgramsVersion) {
     std::smatch match;
     const std::string readme = read_file(README_PATH);
     ASSERT_TRUE(std::regex_search(readme, match, std::regex("The current version is ([0-9][^ ,;:]*[0-9])")));
     EXPECT_EQ(match[1], INTRO_VERSION);
     const std::string manual = read_file(MANUAL_PATH);
     ASSERT_TRUE(std::regex_search(manual, match, std::regex("\n\\.Os \\S+ (\\S+)\n")));
+    EXPECT_EQ(match[1], INTRO_VERSION);
+    // The Debian package's version is its newest changelog entry's: a native
+    // package, so the program's own.
+    const std::string changelog = read_file(CHANGELOG_PATH);
+    ASSERT_TRUE(std::regex_search(changelog, match, std::regex("^\\S+ \\(([^)]+)\\) ")));
     EXPECT_EQ(match[1], INTRO_VERSION);
 }
 
