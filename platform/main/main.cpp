@@ -26,6 +26,7 @@
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
+#include "platform/main/version_report.h"
 #include "platform/pc/machine.h"
 #include "program/entry.h"
 
@@ -311,6 +312,10 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options, complaint)) refuse(complaint);
     if (options.help) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(version_report().c_str(), stdout);
         return 0;
     }
     if (options.list_scenes) {
