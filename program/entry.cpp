@@ -50,18 +50,19 @@ void main_loop() {
             }
         }
         if ((frame_flag.load() & frame_drawn_bit) == 0) {
-            // Separate tests in this order: scene 1's end runs scene 2 at once.
-            if (scene_index == 4) run_scene_4();
-            if (scene_index == 3) run_scene_3();
-            if (scene_index == 1) run_scene_1();
-            if (scene_index == 2) run_scene_2();
-            if (scene_index == 0) run_scene_0();
+            for (const SceneTest& test : main_loop_scene_order)
+                if (scene_index == test.scene) test.run();
             frame_flag.fetch_or(frame_drawn_bit);
         }
     }
 }
 
 }  // namespace
+
+// Constant-initialised: the hosts read it while their own statics are made.
+constinit const SceneTest main_loop_scene_order[5] = {
+    {4, run_scene_4}, {3, run_scene_3}, {1, run_scene_1}, {2, run_scene_2}, {0, run_scene_0},
+};
 
 void setup_text_screen() {
     set_text_mode();
