@@ -43,10 +43,8 @@ void main_loop() {
         if (key_pending()) {
             if (key_read() == key_escape) {
                 scene_index = scene_index_end;
-            } else if (ticks_pending() < skip_pending_limit) {
-                // A flood of keys skips as far as the scene can go, and no
-                // further than the catch-up can tell the ticks still ahead.
-                timer_ticks.fetch_add(ticks_per_skip);
+            } else {
+                skip_ahead();
             }
         }
         if ((frame_flag.load() & frame_drawn_bit) == 0) {
