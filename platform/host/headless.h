@@ -27,6 +27,9 @@ struct HeadlessSetup {
     std::uint64_t start_tick = 0;
     std::optional<std::uint64_t> stop_after_tick;  // ESC after the pass that follows this tick
     std::vector<std::pair<std::uint64_t, std::uint8_t>> keys;  // pending before the pass after TICK
+    // The player's pause after the frame of TICK, held for so many ticks'
+    // time of the virtual clock: the show goes on as if never paused.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pauses;
     std::vector<ScreenShot> screens;
     OutputFile* hashes = nullptr;                // one line per pass
     std::FILE* console = nullptr;                // where the notice goes (nullptr: nowhere)
