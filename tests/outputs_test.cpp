@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,6 +231,38 @@ TEST_F(Outputs, ASignalLeavesNoUnfinishedFile) {
     ::close(reader);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(entries(), std::vector<std::string>{"hashes"});
+}
+
+// SIGTERM the moment the first temporary file appears, before the program
+// may have done anything more with it: the earliest a signal can find a
+// file. A window between making a file and its clean-up's reach showed in
+// one run of four here; twenty runs find it all but surely.
+TEST_F(Outputs, ASignalTheMomentAFileAppearsLeavesNothing) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    const std::string wav = folder + "/a.wav";
+    const std::string capture = folder + "/a.raw";
+    for (int run = 0; run < 20; ++run) {
+        const pid_t show = ::fork();
+        if (show == 0) {
+            ::execl(INTRO_BINARY, INTRO_BINARY, "--headless", "--sound", "on", "--wav", wav.c_str(), "--opl-capture",
+                    capture.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pollfd created{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&created, 1, -1), 1);
+        ::kill(show, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(show, &status, 0), show);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "run " << run << ": " << status;
+        ASSERT_EQ(entries(), std::vector<std::string>{}) << "run " << run;
+        // Every name this run made, so that the next wait is for the next run's.
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+    }
+    ::close(watch);
 }
 
 // A full file system, where the test may mount one.
