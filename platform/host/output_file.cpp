@@ -134,11 +134,10 @@ int refused_in_shared_folder(const std::string& link, const struct stat& link_st
     return 0;
 }
 
-// Follows the symbolic links of a path's last part to the file they name, as
-// the shell's `>` does; a name that does not exist is where the new file
-// goes, so a dangling link's file is made where it points. 0, or why the
-// links cannot be followed.
-int follow_links(std::string& path) {
+// Where the file of a name that does not exist goes: the name itself, or
+// where its dangling symbolic links lead, as the shell's `>` follows them.
+// 0, or why the links cannot be followed.
+int follow_dangling_links(std::string& path) {
     constexpr int most_links = 40;  // as the kernel follows
     for (int links = 0;; ++links) {
         struct stat status{};
@@ -179,22 +178,29 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
         return give_up(std::string(option) + ": cannot create '" + path + "': " + error);
     };
     if (path.empty()) return refuse("no file name");
-    std::string followed = path;
-    if (const int error = follow_links(followed)) return refuse(std::strerror(error));
-    if (followed.back() == '/') return refuse(std::strerror(EISDIR));
+    if (path.back() == '/') return refuse(std::strerror(EISDIR));
 
-    const auto [folder, name] = folder_and_name(followed);
+    std::string target = path;
     mode_t mode = 0;
     bool in_place = false;
     struct stat status{};
-    if (::stat(followed.c_str(), &status) == 0) {
+    if (::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
         identity_ = "file " + device_and_inode(status);
         in_place = !S_ISREG(status.st_mode);
-        if (!in_place && ::access(followed.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
-        mode = status.st_mode & 07777;
+        if (!in_place) {
+            if (::access(path.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
+            // Through a symbolic link to the file itself, which is replaced.
+            char real[PATH_MAX];
+            if (!::realpath(path.c_str(), real)) return refuse(std::strerror(errno));
+            target = real;
+            mode = status.st_mode & 07777;
+        }
     } else {
         if (errno != ENOENT) return refuse(std::strerror(errno));
+        if (const int error = follow_dangling_links(target)) return refuse(std::strerror(error));
+        if (target.back() == '/') return refuse(std::strerror(EISDIR));
+        const auto [folder, name] = folder_and_name(target);
         struct stat folder_status{};
         if (::stat(folder.c_str(), &folder_status) != 0) return refuse(std::strerror(errno));
         if (!S_ISDIR(folder_status.st_mode)) return refuse(std::strerror(ENOTDIR));
@@ -204,9 +210,10 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
     if (const OutputFile* other = OpenOutputs::named(identity_))
         return give_up(std::string(option) + ": '" + path + "' is also the file of " + other->option_);
 
-    target_ = followed;
+    target_ = target;
     creator_ = ::getpid();
     clean_up_on_every_way_out();
+    const auto [folder, name] = folder_and_name(target);
     const int error = in_place ? open_in_place() : make_temporary(folder + "/." + name + ".XXXXXX.part", mode);
     if (error != 0) return refuse(std::strerror(error));
     return true;
@@ -244,6 +251,11 @@ int OutputFile::take_stream(int descriptor) {
     const int error = errno;
     ::close(descriptor);
     return error;
+}
+
+bool OutputFile::is_open_on(int descriptor) const {
+    struct stat status{};
+    return ::fstat(descriptor, &status) == 0 && identity_ == "file " + device_and_inode(status);
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {

@@ -87,6 +87,10 @@ public:
     void fail(const std::string& reason);
     bool failed() const { return !failure_.empty(); }
 
+    // True while the file is the one `descriptor` is open on (an output
+    // named /dev/stdout).
+    bool is_open_on(int descriptor) const;
+
     // The path as the user gave it.
     const std::string& path() const { return path_; }
     const std::string& option() const { return option_; }
