@@ -30,6 +30,15 @@ struct Said {
     std::vector<std::string> lines;  // what it wrote on stderr
 };
 
+// A program's wait status and what it said, a line each.
+Said said_by(int status, const std::string& output) {
+    Said said;
+    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        said.lines.push_back(output.substr(start, end - start));
+    return said;
+}
+
 // Runs `sh -c COMMAND` with its stderr read back; {DIR} stands for `folder`.
 Said run(std::string command, const std::string& folder) {
     for (std::size_t at; (at = command.find("{DIR}")) != std::string::npos;) command.replace(at, 5, folder);
@@ -37,12 +46,7 @@ Said run(std::string command, const std::string& folder) {
     std::string output;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    Said said;
-    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        said.lines.push_back(output.substr(start, end - start));
-    return said;
+    return said_by(::pclose(pipe), output);
 }
 
 std::string intro(const std::string& arguments) { return std::string(INTRO_BINARY) + " " + arguments; }
@@ -299,11 +303,7 @@ Said run_into_a_gone_reader(int stream, const std::vector<std::string>& argument
     ::close(told[0]);
     int status = 0;
     ::waitpid(show, &status, 0);
-    Said said;
-    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        said.lines.push_back(output.substr(start, end - start));
-    return said;
+    return said_by(status, output);
 }
 
 // A failed write like any other: one line naming the file, the run's other
@@ -337,31 +337,23 @@ TEST_F(Outputs, AVideosProgressWhoseReaderWentAwayStopsButTheVideoIsMade) {
     EXPECT_TRUE(contents(folder + "/v.mkv").starts_with("\x1a\x45\xdf\xa3"));
 }
 
-struct ClosedStream {
-    const char* closing;  // the shell's redirection
-    const char* arguments;
-};
-
-class StartedWithAStreamClosed : public Outputs, public ::testing::WithParamInterface<ClosedStream> {};
+// The shell's redirection that closes the stream.
+class StartedWithAStreamClosed : public Outputs, public ::testing::WithParamInterface<const char*> {};
 
 // Else the first file made takes the closed stream's number, and what the
 // program writes there goes into the file.
 TEST_P(StartedWithAStreamClosed, WritesTheSameFilesAndSucceeds) {
-    const std::string arguments = std::string("--headless --sound on --ticks 300 ") + GetParam().arguments;
+    const std::string arguments = "--headless --sound on --ticks 300 --hashes {DIR}/h.txt --wav {DIR}/a.wav";
     fs::create_directory(folder + "/open");
     ASSERT_EQ(run(intro(with_folder(arguments, folder + "/open")), folder).status, 0);
     fs::rename(folder + "/open", folder + "/reference");
     fs::create_directory(folder + "/open");
-    EXPECT_EQ(run(intro(with_folder(arguments, folder + "/open")) + " " + GetParam().closing, folder).status, 0);
+    EXPECT_EQ(run(intro(with_folder(arguments, folder + "/open")) + " " + GetParam(), folder).status, 0);
     for (const char* name : {"h.txt", "a.wav"})
         EXPECT_TRUE(contents(folder + "/open/" + name) == contents(folder + "/reference/" + name)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, StartedWithAStreamClosed,
-                         ::testing::Values(ClosedStream{"<&-", "--hashes {DIR}/h.txt --wav {DIR}/a.wav"},
-                                           ClosedStream{">&-", "--hashes {DIR}/h.txt --wav {DIR}/a.wav"},
-                                           ClosedStream{"2>&-", "--hashes {DIR}/h.txt --wav {DIR}/a.wav"},
-                                           ClosedStream{"<&- >&- 2>&-", "--hashes {DIR}/h.txt --wav {DIR}/a.wav"}));
+INSTANTIATE_TEST_SUITE_P(Streams, StartedWithAStreamClosed, ::testing::Values("<&-", ">&-", "2>&-", "<&- >&- 2>&-"));
 
 // The video's progress, written while the file is open, goes nowhere.
 TEST_F(Outputs, AVideoStartedWithStandardErrorClosedHoldsNoProgress) {
