@@ -228,20 +228,30 @@ int OutputFile::open_in_place() {
     return 0;
 }
 
-int OutputFile::make_temporary(std::string pattern, mode_t mode) {
-    const MakingAFile making;
-    const int descriptor = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-    if (descriptor < 0) return errno;
+int OutputFile::make_temporary(const std::string& pattern, mode_t mode) {
+    // The name is filled in where it lies: nothing is allocated while the
+    // signals wait, so a clean-up interrupting an allocation on another
+    // thread cannot hold up this one.
+    temporary_ = pattern;
+    int descriptor = -1;
+    {
+        const MakingAFile making;
+        descriptor = ::mkostemps(temporary_.data(), 5, O_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            temporary_.clear();
+            return error;
+        }
+        OpenOutputs::add(*this);
+        // A clean-up that ran meanwhile on another thread may have passed it by.
+        if (clean_up_begun.load()) ::unlink(temporary_.c_str());
+    }
     ::fchmod(descriptor, mode);
+    seekable_ = true;
     if (const int error = take_stream(descriptor)) {
-        ::unlink(pattern.c_str());
+        discard();
         return error;
     }
-    seekable_ = true;
-    temporary_ = pattern;
-    OpenOutputs::add(*this);
-    // A clean-up that ran meanwhile on another thread may have passed it by.
-    if (clean_up_begun.load()) ::unlink(temporary_.c_str());
     return 0;
 }
 

@@ -106,7 +106,7 @@ private:
     friend void remove_unfinished_outputs();
     // The file opened and recorded among the run's outputs: 0, or the errno.
     int open_in_place();
-    int make_temporary(std::string pattern, mode_t mode);
+    int make_temporary(const std::string& pattern, mode_t mode);
     int take_stream(int descriptor);
     bool move_to(off_t offset, int whence);
     void forget();
