@@ -22,6 +22,7 @@
 #include "platform/host/output_file.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/show_host.h"
+#include "platform/host/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
@@ -72,6 +73,16 @@ void create_outputs(const Options& options, Outputs& outputs) {
 
 bool created(const OutputFile& file) { return file.stream() != nullptr; }
 
+// An output written to standard output itself (--wav /dev/stdout) has it to
+// itself: the console text would fall among its bytes.
+bool an_output_on_standard_output(const Outputs& outputs) {
+    for (const OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video})
+        if (file->is_open_on(STDOUT_FILENO)) return true;
+    for (const OutputFile& file : outputs.screens)
+        if (file.is_open_on(STDOUT_FILENO)) return true;
+    return false;
+}
+
 // Makes every output whole under its own name, or removes it with one line
 // saying why, the failures first. When a failure during the show ended it,
 // only the pages taken before are kept: the other files would look like
@@ -102,10 +113,15 @@ int report(const std::vector<std::string>& problems) {
 }
 
 // The FM chip on its ports, with the files the options ask for: from the
-// start point, when there is one.
-void start_sound_files(const Options& options, Outputs& outputs) {
+// start point, when there is one. `last_tick`: the run's, when it is known
+// before it plays.
+void start_sound_files(const Options& options, Outputs& outputs, std::optional<std::uint64_t> last_tick = {}) {
     attach_fm_ports();
-    if (created(outputs.wav)) start_wav(outputs.wav, chip_sample_of_show_tick(options.start_tick));
+    if (created(outputs.wav)) {
+        std::optional<std::uint64_t> run_samples;
+        if (last_tick) run_samples = wav_samples_of_run(options.start_tick, *last_tick);
+        start_wav(outputs.wav, chip_sample_of_show_tick(options.start_tick), run_samples);
+    }
     if (created(outputs.capture)) start_capture(outputs.capture, timer_clock_of_show_tick(options.start_tick));
 }
 
@@ -123,7 +139,7 @@ void finish_sound_files() {
 // buffer is written out first, so that the copy holds none of it.
 std::uint64_t rehearse_last_tick(const Options& options) {
     const auto cannot_rehearse = [](const std::string& why) {
-        complain("cannot rehearse the run for --video: " + why);
+        complain("cannot rehearse the run to find its length: " + why);
         std::exit(status_failed);
     };
     int ends[2];
@@ -154,14 +170,15 @@ std::uint64_t rehearse_last_tick(const Options& options) {
     return last_tick;
 }
 
-// --video: every frame of the run, with its sound, into the file.
-void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
+// --video: every frame of the run, up to its last tick, with its sound, into
+// the file.
+void start_video_file(const Options& options, OutputFile& file, std::uint64_t last_tick, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
     video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
                       .scale = options.video_scale,
                       .start_tick = options.start_tick};
-    video.last_tick = rehearse_last_tick(options);
+    video.last_tick = last_tick;
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
     if (!start_show_video(video)) {
@@ -186,9 +203,13 @@ int play_headless(const Options& options) {
     setup.screens = outputs.shots;
     setup.hashes = created(outputs.hashes) ? &outputs.hashes : nullptr;
     // A video's run keeps standard output clear; its progress is on stderr.
-    setup.console = video ? nullptr : stdout;
-    start_sound_files(options, outputs);
-    if (video) start_video_file(options, outputs.video, setup);
+    setup.console = video || an_output_on_standard_output(outputs) ? nullptr : stdout;
+    // Played once beforehand where an output needs the run's length before
+    // it starts: the video's frame count, a WAV that cannot be rewound.
+    std::optional<std::uint64_t> last_tick;
+    if (video || (created(outputs.wav) && !outputs.wav.seekable())) last_tick = rehearse_last_tick(options);
+    start_sound_files(options, outputs, last_tick);
+    if (video) start_video_file(options, outputs.video, *last_tick, setup);
     install_headless(setup);
     intro::run_intro();
     const bool cut_short = an_output_failed();
@@ -307,6 +328,9 @@ std::string scenes_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing can be said without a standard error to say it on.
+    if (!open_closed_standard_streams()) return status_failed;
+    ignore_broken_pipes();
     Options options;
     std::string complaint;
     if (!parse_options(argc, argv, options, complaint)) refuse(complaint);

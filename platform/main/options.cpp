@@ -181,6 +181,13 @@ void read_options(int argc, const char* const* argv, Options& options) {
             if (i + 1 >= argc) throw Refusal{std::string(option) + " needs a value"};
             return argv[++i];
         };
+        // An empty name is no file: taken as no option, a run would quietly
+        // write nothing.
+        auto file_name = [&]() -> std::string_view {
+            const std::string_view name = value();
+            if (name.empty()) throw Refusal{std::string(option) + " needs a file name"};
+            return name;
+        };
         if (option == "--help") {
             options.help = true;
         } else if (option == "--version") {
@@ -215,16 +222,15 @@ void read_options(int argc, const char* const* argv, Options& options) {
             if (file.empty()) throw Refusal{"--screen-at needs a file name after the tick"};
             options.screens.emplace_back(tick, std::string(file));
         } else if (option == "--hashes") {
-            options.hashes_path = value();
+            options.hashes_path = file_name();
         } else if (option == "--wav") {
-            options.wav_path = value();
+            options.wav_path = file_name();
         } else if (option == "--opl-capture") {
-            options.capture_path = value();
+            options.capture_path = file_name();
             if (!options.capture_path.ends_with(".dro") && !options.capture_path.ends_with(".raw"))
                 throw Refusal{"--opl-capture: the file name must end in .dro or .raw"};
         } else if (option == "--video") {
-            options.video_path = value();
-            if (options.video_path.empty()) throw Refusal{"--video needs a file name"};
+            options.video_path = file_name();
         } else if (option == "--video-fps") {
             const std::string_view rate = value();
             if (rate != "60") throw Refusal{"--video-fps takes 60, not '" + std::string(rate) + "'"};
