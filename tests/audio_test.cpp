@@ -297,6 +297,25 @@ TEST(WavTest, APipeGetsTheRunsLengthUpFrontOrTheStreamedOne) {
     }
 }
 
+// The header as the format defines it for mono 16-bit PCM at the chip's
+// rate: a block is one 2-byte sample, and the bytes a second are the rate's
+// blocks, 2 x 49716.
+TEST(WavTest, TheFormatChunkIsMono16BitPcmAtTheChipsRate) {
+    const PipedWav piped = play_song_into_a_pipe(6, host::wav_samples_of_run(0, 6));
+    ASSERT_GE(piped.bytes.size(), 44u);
+    const auto u16 = [&](std::size_t at) { return little_endian_32(piped.bytes, at) & 0xFFFF; };
+    EXPECT_EQ(piped.bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(piped.bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little_endian_32(piped.bytes, 16), 16u);  // the PCM format chunk's size
+    EXPECT_EQ(u16(20), 1u);                             // PCM
+    EXPECT_EQ(u16(22), 1u);                             // one channel
+    EXPECT_EQ(little_endian_32(piped.bytes, 24), 49716u);
+    EXPECT_EQ(little_endian_32(piped.bytes, 28), 2u * 49716u);  // bytes a second
+    EXPECT_EQ(u16(32), 2u);                                     // bytes a block
+    EXPECT_EQ(u16(34), 16u);                                    // bits a sample
+    EXPECT_EQ(piped.bytes.substr(36, 4), "data");
+}
+
 TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
     const std::string wav_path = temp_path("pass.wav");
     play_song(song_pass_ticks, wav_path, "", true);
