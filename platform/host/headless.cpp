@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/host/png.h"
 #include "platform/host/show_host.h"
+#include "program/entry.h"
 #include "platform/pc/timebase.h"
 #include "platform/video.h"
 
@@ -20,6 +21,7 @@ struct HeadlessState {
     HeadlessSetup setup;
     std::size_t next_key = 0;
     std::size_t next_pause = 0;
+    std::size_t next_seek = 0;
     bool held = false;
     std::uint64_t held_ticks_left = 0;
     bool let_go_due = false;
@@ -92,6 +94,9 @@ std::optional<PlayerRequest> headless_take_request() {
         state.held_ticks_left = pauses[state.next_pause++].second;
         return PlayerRequest{PlayerRequest::toggle_pause};
     }
+    const auto& seeks = state.setup.seeks;
+    if (state.next_seek < seeks.size() && seeks[state.next_seek].first <= ticks_delivered())
+        return PlayerRequest{PlayerRequest::seek, seeks[state.next_seek++].second};
     return std::nullopt;
 }
 
@@ -120,7 +125,7 @@ void nothing() {}
 
 std::uint64_t virtual_time_ns() { return timer_clocks_to_ns(timer_clock_at_last_interrupt(), Rounding::down); }
 
-void install_headless(const HeadlessSetup& setup) {
+HeadlessEnd run_headless(const HeadlessSetup& setup) {
     state = HeadlessState{};
     state.setup = setup;
     std::stable_sort(state.setup.keys.begin(), state.setup.keys.end(),
@@ -143,12 +148,13 @@ void install_headless(const HeadlessSetup& setup) {
                             .stop_clock = nothing,
                             .hold_clock = headless_hold_clock,
                             .step_clock = headless_step_clock};
-    install_show(headless,
-                 {.sound_answer = setup.sound_answer, .start_tick = setup.start_tick, .outputs_failed = an_output_failed});
-}
-
-HeadlessEnd finish_headless() {
-    finish_show();
+    play_show(headless,
+              {.sound_answer = setup.sound_answer,
+               .start_tick = setup.start_tick,
+               .outputs_failed = an_output_failed,
+               .seekable = true,
+               .seeking = setup.seeking},
+              intro::run_intro);
     const auto& screens = state.setup.screens;
     return {ticks_delivered(), {screens.begin() + static_cast<std::ptrdiff_t>(state.next_screen), screens.end()}};
 }

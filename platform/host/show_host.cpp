@@ -137,7 +137,10 @@ bool next_key_or_tick() {
             played.ticks_seen = taken;
             return false;
         }
-        while (const auto request = played.host.take_request()) serve(*request);
+        // A seek ends the run: the requests after it are the next run's.
+        while (!played.escape_due)
+            if (const auto request = played.host.take_request()) serve(*request);
+            else break;
         if (played.escape_due) return true;
         if (played.paused && played.host.key_waiting()) {
             take_key_while_paused();
@@ -207,9 +210,9 @@ ShowEnd play_show(const ShowHost& host, ShowSetup setup, void (*program)()) {
         setup.sound_answer = static_cast<std::uint8_t>('0' + sound_choice);
         setup.start_tick = played.sought_tick;
         setup.start_paused = played.paused_at_end;
+        if (setup.seeking) setup.seeking(setup.start_tick);
         restore_show_memory();
         power_cycle_machine();
-        if (setup.seeking) setup.seeking(setup.start_tick);
     }
 }
 

@@ -73,9 +73,9 @@ struct ShowSetup {
     bool (*outputs_failed)() = nullptr;        // the run can no longer write what was asked
     // The sound held silent, cleanly, and let go again.
     void (*sound_held)(bool held) = nullptr;
-    // Seeking is allowed: nothing records one uninterrupted run. `seeking`
-    // runs before the show is played again from `tick`, for the sound to
-    // start again there.
+    // Seeking is allowed. `seeking` runs before the show is played again
+    // from `tick` (the machine still as the last run left it): the sound's
+    // sinks end what they made and start again there.
     bool seekable = false;
     void (*seeking)(std::uint64_t tick) = nullptr;
 };

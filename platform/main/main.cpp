@@ -76,9 +76,7 @@ std::optional<std::uint64_t> rehearse_last_tick(const Options& options, std::str
         rehearsal.sound_answer = *options.sound_answer;
         rehearsal.stop_after_tick = options.stop_after_tick;
         rehearsal.keys = options.keys;
-        install_headless(rehearsal);
-        intro::run_intro();
-        finish_headless();
+        run_headless(rehearsal);
         const std::uint64_t last_tick = timer_interrupts_taken();
         const bool told = ::write(ends[1], &last_tick, sizeof last_tick) == sizeof last_tick;
         ::_exit(told ? 0 : status_failed);
@@ -140,10 +138,8 @@ RunEnd play_headless(const Options& options) {
         outputs.discard();
         return failed(problem);
     }
-    install_headless(setup);
-    intro::run_intro();
+    const HeadlessEnd end = run_headless(setup);
     const bool cut_short = an_output_failed();
-    const HeadlessEnd end = finish_headless();
     outputs.finish_sound();
 
     std::vector<std::string> pages_missed;

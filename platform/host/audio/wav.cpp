@@ -25,7 +25,14 @@ struct WavOutput {
     OutputFile* file = nullptr;
     ChipSamples sound;
     std::optional<std::uint64_t> announced;  // the run's length, when known before it plays
+    std::uint64_t samples_before = 0;        // written before the latest seek
 } wav;
+
+// Every sample written so far.
+std::uint64_t samples_kept() {
+    return wav.samples_before + wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
+}
+
 
 // For `samples` of sound; for a length not known, sizes that say "to the end".
 std::array<std::uint8_t, header_bytes> header_for(std::optional<std::uint64_t> samples) {
@@ -54,6 +61,10 @@ void write_samples(std::uint64_t, const std::int16_t* samples, std::uint32_t cou
     wav.file->write(samples, count * sizeof samples[0]);
 }
 
+void render_to_now() {
+    chip_samples_render_to(wav.sound, chip_sample_at(fm_clock_now(), Rounding::down), write_samples);
+}
+
 void wav_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
     chip_samples_write(wav.sound, timer_clock, reg, value, write_samples);
 }
@@ -62,6 +73,7 @@ void wav_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) 
 
 void start_wav(OutputFile& file, std::uint64_t first_sample, std::optional<std::uint64_t> run_samples) {
     wav.file = &file;
+    wav.samples_before = 0;
     chip_samples_reset(wav.sound, first_sample);
     // A file that can be rewound gets its lengths at the end; one that
     // cannot, now.
@@ -73,8 +85,8 @@ void start_wav(OutputFile& file, std::uint64_t first_sample, std::optional<std::
 
 void finish_wav() {
     if (!wav.file) return;
-    chip_samples_render_to(wav.sound, chip_sample_at(fm_clock_now(), Rounding::down), write_samples);
-    const std::uint64_t kept = wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
+    render_to_now();
+    const std::uint64_t kept = samples_kept();
     if (wav.file->seekable()) {
         const auto header = header_for(kept);
         wav.file->write_at(0, header.data(), header.size());
@@ -83,6 +95,13 @@ void finish_wav() {
                        std::to_string(kept));
     }
     wav.file = nullptr;
+}
+
+void wav_again_from(std::uint64_t first_sample) {
+    if (!wav.file) return;
+    render_to_now();
+    wav.samples_before = samples_kept();
+    chip_samples_reset(wav.sound, first_sample);
 }
 
 std::uint64_t wav_samples_of_run(std::uint64_t start_tick, std::uint64_t last_tick) {

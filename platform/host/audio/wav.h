@@ -22,6 +22,11 @@ namespace intro::host {
 // readers take as "read to the end", as streamed WAVs do.
 void start_wav(OutputFile& file, std::uint64_t first_sample = 0,
                std::optional<std::uint64_t> run_samples = std::nullopt);
+// The player sought another moment: the sound so far is written, and the
+// file goes on with the sound from chip sample `first_sample` of the show
+// played again from there, so that it holds what was heard. Before the
+// machine is reset for it.
+void wav_again_from(std::uint64_t first_sample);
 // Renders up to the current tick and completes the header; the caller then
 // commits the file. A header given beforehand that the run did not match
 // fails the file. Nothing when no WAV was started.
