@@ -47,6 +47,8 @@ const std::array<SceneTicks, show_scene_count> scenes = compute_scenes();
 
 }  // namespace
 
+const char* const scene_chapter_titles[show_scene_count] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
+
 SceneTicks scene_ticks(int scene) { return scenes[static_cast<std::size_t>(scene)]; }
 
 std::uint64_t show_last_tick() { return scenes[show_scene_count - 1].end_tick; }

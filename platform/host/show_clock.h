@@ -19,6 +19,8 @@ constexpr EventLength show_tick = tick_length(std::uint64_t{show_timer_rate} << 
 constexpr std::uint64_t timer_clock_of_show_tick(std::uint64_t tick) { return tick * show_tick.timer_clocks; }
 
 constexpr int show_scene_count = 5;
+// Each scene's name: a video's chapter, the player's mark.
+extern const char* const scene_chapter_titles[show_scene_count];
 
 // Ticks are the passes of the headless run: tick 0 is the first frame.
 struct SceneTicks {

@@ -21,7 +21,6 @@ namespace intro::host {
 // The tunnel with its typed text; the moonlit landscape, its picture and the
 // fly-over; the dialogue under the helmet, then the tunnel again; the second
 // dialogue, the boxed words and the burning globe; the credits and greetings.
-const char* const scene_chapter_titles[5] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
 
 namespace {
 
