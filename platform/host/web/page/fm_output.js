@@ -4,10 +4,8 @@
 // whenever it arrived. Samples that arrive too late are dropped, and a frame
 // whose sample has not arrived is silent, so the sound never drifts from the
 // show. Runs in an AudioWorklet, or in a ScriptProcessor where that is all
-// there is (this file is then loaded as a plain script).
-'use strict';
-
-class ChipSamples {
+// there is (the page then imports ChipSamples).
+export class ChipSamples {
   constructor() {
     this.chunks = [];         // {first, samples (Int16Array)}, in order
     this.frameOfSample0 = 0;  // audio frame at which chip sample 0 plays

@@ -1,0 +1,51 @@
+// The page around the program (intro.js and intro.wasm): it draws the DOS
+// screen into the canvas (picture.js), turns the page's keys and buttons
+// into DOS keyboard characters (keys.js, controls.js), keeps the show's
+// clock on the sound's (clock.js) and plays the FM chip through Web Audio
+// (sound.js, fm_output.js). This module puts them together and hands the
+// program the page's side of its imports; test_hook.js is what the tests
+// read, and settings.js what the address asks for.
+import { clock } from './clock.js';
+import { hideAnswers, listenToControls, say } from './controls.js';
+import { listenToKeyboard, typeCharacter, whenAnswered } from './keys.js';
+import { measures } from './measures.js';
+import { draw, startDrawing } from './picture.js';
+import { loadProgram } from './program.js';
+import { live } from './settings.js';
+import { leadSeconds, sound, startSound } from './sound.js';
+import { endShow, hashSamples, pausedAt, recordPass } from './test_hook.js';
+import { wait } from './waits.js';
+
+// "1" starts the sound, inside the gesture that typed it.
+whenAnswered((codePoint) => {
+  hideAnswers();
+  if (codePoint === 0x31) startSound();
+});
+listenToKeyboard();
+listenToControls(typeCharacter);
+
+// What library.js calls for the program.
+const page = {
+  live,
+  wait,
+  clockReady: () => clock.ready(),
+  clockStart: (timerClock) => clock.start(timerClock),
+  clockNow: () => clock.now(),
+  clockDrop: (timerClocks) => clock.drop(timerClocks),
+  playSamples(samples, first) {
+    if (!live) hashSamples(samples);
+    else if (sound && clock.following) sound.play(samples, first);
+  },
+  recordPass,
+  paused: pausedAt,
+  showEnded() {
+    measures.endedMs = performance.now();
+    // The page's clock goes on drawing the last frames as they are heard.
+    if (!live) draw(Infinity);
+    say('The show has ended. Reload the page to see it again.');
+    if (sound) setTimeout(() => sound?.close(), (leadSeconds + 0.5) * 1000);
+    endShow();
+  },
+};
+
+loadProgram(page).then(startDrawing, (error) => say(`The program could not be loaded: ${error}`));
