@@ -5,6 +5,8 @@
 // whose sample has not arrived is silent, so the sound never drifts from the
 // show. Runs in an AudioWorklet, or in a ScriptProcessor where that is all
 // there is (the page then imports ChipSamples).
+const gapsKept = 100;
+
 export class ChipSamples {
   constructor() {
     this.chunks = [];         // {first, samples (Int16Array)}, in order
@@ -13,6 +15,10 @@ export class ChipSamples {
     this.played = 0;          // frames that had their sample
     this.missed = 0;          // frames after the first sample that had none
     this.peak = 0;
+    // Gaps: runs of frames without their sample between two that had theirs
+    // (silence after the last sample is the end, not a gap).
+    this.gapFrames = 0;       // of the run going on
+    this.gapFrameCounts = []; // of the first gaps
   }
 
   // A message from the page: {timing: {frameOfSample0, samplesPerFrame}}
@@ -54,8 +60,15 @@ export class ChipSamples {
       const here = this.sample(index);
       if (here === null) {
         out[i] = 0;
-        if (this.played > 0) this.missed++;
+        if (this.played > 0) {
+          this.missed++;
+          this.gapFrames++;
+        }
         continue;
+      }
+      if (this.gapFrames > 0) {
+        if (this.gapFrameCounts.length < gapsKept) this.gapFrameCounts.push(this.gapFrames);
+        this.gapFrames = 0;
       }
       let value = here;
       if (fraction > 0) {
@@ -69,7 +82,7 @@ export class ChipSamples {
   }
 
   report() {
-    return { played: this.played, missed: this.missed, peak: this.peak };
+    return { played: this.played, missed: this.missed, peak: this.peak, gapFrameCounts: this.gapFrameCounts };
   }
 }
 

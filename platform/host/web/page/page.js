@@ -2,27 +2,20 @@
 // screen into the canvas (picture.js), turns the page's keys and buttons
 // into DOS keyboard characters (keys.js, controls.js), keeps the show's
 // clock on the sound's (clock.js) and plays the FM chip through Web Audio
-// (sound.js, fm_output.js). This module puts them together and hands the
-// program the page's side of its imports; test_hook.js is what the tests
-// read, and settings.js what the address asks for.
+// (sound.js, fm_output.js). This module puts them together, loads the
+// program (program.js) and hands it the page's side of its imports;
+// test_hook.js is what the tests read, and settings.js what the address
+// asks for.
 import { clock } from './clock.js';
-import { hideAnswers, listenToControls, say } from './controls.js';
-import { listenToKeyboard, typeCharacter, whenAnswered } from './keys.js';
+import { listenToControls, say, showPrompt, showStarts, unsay } from './controls.js';
+import { giveKeptAnswer, listenToKeyboard, typeCharacter, whenAnswered } from './keys.js';
 import { measures } from './measures.js';
 import { draw, startDrawing } from './picture.js';
 import { loadProgram } from './program.js';
 import { live } from './settings.js';
-import { leadSeconds, sound, startSound } from './sound.js';
-import { endShow, hashSamples, pausedAt, recordPass } from './test_hook.js';
+import { sound, startSound } from './sound.js';
+import { endShow, hashSamples, pausedAt, programRuns, recordPass } from './test_hook.js';
 import { wait } from './waits.js';
-
-// "1" starts the sound, inside the gesture that typed it.
-whenAnswered((codePoint) => {
-  hideAnswers();
-  if (codePoint === 0x31) startSound();
-});
-listenToKeyboard();
-listenToControls(typeCharacter);
 
 // What library.js calls for the program.
 const page = {
@@ -43,9 +36,33 @@ const page = {
     // The page's clock goes on drawing the last frames as they are heard.
     if (!live) draw(Infinity);
     say('The show has ended. Reload the page to see it again.');
-    if (sound) setTimeout(() => sound?.close(), (leadSeconds + 0.5) * 1000);
+    if (sound) setTimeout(() => sound?.close(), (sound.leadSeconds + 0.5) * 1000);
     endShow();
   },
 };
 
-loadProgram(page).then(startDrawing, (error) => say(`The program could not be loaded: ${error}`));
+let progressLine = '';
+function loaded(receivedBytes, allBytes) {
+  progressLine = `Loading the program: ${Math.floor(receivedBytes / 1000)} of ${Math.ceil(allBytes / 1000)} kB`;
+  say(progressLine);
+}
+
+// From a file: address the page only says that it must be served (the
+// script in index.html does).
+if (location.protocol !== 'file:') {
+  // "1" starts the sound inside the gesture that typed it, even while the
+  // program still loads.
+  whenAnswered((codePoint) => {
+    showStarts();
+    if (codePoint === 0x31) startSound();
+  });
+  listenToKeyboard();
+  listenToControls(typeCharacter);
+  showPrompt();
+  loadProgram(page, loaded, (reason) => say(`The program stopped: ${reason}`)).then(() => {
+    unsay(progressLine);
+    programRuns();
+    startDrawing();
+    giveKeptAnswer();
+  }, (error) => say(error.message));
+}

@@ -5,10 +5,15 @@ import { ChipSamples } from './fm_output.js';
 import { scriptProcessorOnly } from './settings.js';
 import { chipRate, timerClocksPerSample } from './show_time.js';
 
-// The show runs this far ahead of the speakers, so that every tick's samples
-// are there before they are due however the page's thread is scheduled; the
-// picture is drawn as late as the sound is heard.
-export const leadSeconds = 0.1;
+// The show runs ahead of the speakers, so that every tick's samples are there
+// before they are due however the page's thread is scheduled; the picture is
+// drawn as late as the sound is heard. The lead starts short, so that a key
+// acts soon, and grows where the page's thread comes back so late that the
+// sound queued ahead nearly ran out (a slow machine, a busy one): to twice
+// that absence, up to what the program keeps of its frames (page_backend.cpp
+// keeps 128, 1.7 s at a frame a tick).
+const firstLeadSeconds = 0.1;
+const longestLeadSeconds = 1;
 const soundStartLimitMs = 3000;
 
 class Sound {
@@ -24,12 +29,13 @@ class Sound {
     this.context.resume();
     this.rate = this.context.sampleRate;
     this.samplesPerFrame = chipRate / this.rate;
-    this.leadSamples = leadSeconds * chipRate;
+    this.leadSamples = firstLeadSeconds * chipRate;
+    this.sentUpTo = null;  // the chip sample after the last one handed over
     this.frameOfSample0 = null;
     this.port = null;
     this.pending = [];
     this.failure = null;
-    this.report = { played: 0, missed: 0, peak: 0 };
+    this.report = new ChipSamples().report();
     this.startedMs = performance.now();
     this.connect().catch((error) => {
       this.failure = error;
@@ -38,7 +44,7 @@ class Sound {
 
   async connect() {
     if (this.context.audioWorklet && !scriptProcessorOnly) {
-      await this.context.audioWorklet.addModule('fm_output.js');
+      await this.context.audioWorklet.addModule(new URL('./fm_output.js', import.meta.url));
       const node = new AudioWorkletNode(this.context, 'fm-output', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
@@ -92,13 +98,26 @@ class Sound {
     this.sendTiming();
   }
 
+  get leadSeconds() {
+    return this.leadSamples / chipRate;
+  }
+
   // The chip sample at the audio's current frame.
   sampleAt(seconds) {
     return (seconds * this.rate - this.frameOfSample0) * this.samplesPerFrame;
   }
 
   clockNow() {
-    return (this.sampleAt(this.context.currentTime) + this.leadSamples) * timerClocksPerSample;
+    const playing = this.sampleAt(this.context.currentTime);
+    if (this.sentUpTo !== null) {
+      // How far the samples handed over fell behind the lead while the page
+      // was away.
+      const absentSamples = this.leadSamples - (this.sentUpTo - playing);
+      if (absentSamples > this.leadSamples / 2) {
+        this.leadSamples = Math.min(longestLeadSeconds * chipRate, Math.max(this.leadSamples, 2 * absentSamples));
+      }
+    }
+    return (playing + this.leadSamples) * timerClocksPerSample;
   }
 
   heardClock() {
@@ -114,6 +133,7 @@ class Sound {
   play(samples, first) {
     const copy = samples.slice();
     this.send({ first, samples: copy }, [copy.buffer]);
+    this.sentUpTo = first + samples.length;
   }
 
   close() {

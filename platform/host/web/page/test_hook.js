@@ -52,6 +52,10 @@ export let endShow;
 const ended = new Promise((resolve) => {
   endShow = resolve;
 });
+export let programRuns;
+const running = new Promise((resolve) => {
+  programRuns = resolve;
+});
 
 window.introTest = {
   live,
@@ -67,9 +71,16 @@ window.introTest = {
       ended.then(() => resolve(null));
     });
   },
+  // Resolves once the program runs and waits at the prompt, and once the
+  // show has ended.
+  running,
   ended,
   pcm: () => ({ hash: hex32(pcmHash), samples: pcmSamples }),
-  sound: () => (sound ? { state: sound.context.state, rate: sound.rate, ...sound.report } : null),
+  // The sound's state, rate and lead (how far the show runs ahead of it),
+  // and what fm_output.js reports of the frames played.
+  sound: () => (sound
+    ? { state: sound.context.state, rate: sound.rate, leadMs: sound.leadSeconds * 1000, ...sound.report }
+    : null),
   // The text page drawn last, as its 4000 bytes in base 64.
   cells: () => base64(program.HEAPU8.subarray(program._page_drawn_cells(), program._page_drawn_cells() + 4000)),
   // The tick (its timer clock) of the frame drawn last, and the timer
