@@ -43,7 +43,7 @@ const page = {
 
 let progressLine = '';
 function loaded(receivedBytes, allBytes) {
-  progressLine = `Loading the program: ${Math.floor(receivedBytes / 1000)} of ${Math.ceil(allBytes / 1000)} kB`;
+  progressLine = `Loading the program: ${Math.floor(receivedBytes / 1000)} of ${Math.floor(allBytes / 1000)} kB`;
   say(progressLine);
 }
 
