@@ -18,16 +18,18 @@ const frameContext = frameCanvas.getContext('2d');
 const viewContext = view.getContext('2d');
 
 // The 720x400 frame is scaled up by whole numbers with no smoothing, to at
-// least the size shown, and the browser brings that down to 4:3: sharp
-// pixels without uneven rows.
+// least the size shown, and the browser brings that to the largest 4:3 box
+// that fits, in whole device pixels, taking the nearest pixel (the style's
+// image-rendering): sharp always, and even where the box is a whole
+// multiple of the frame.
 function fitView() {
-  const width = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
-  const height = (width * 3) / 4;
   const ratio = window.devicePixelRatio || 1;
-  view.style.width = `${width}px`;
-  view.style.height = `${height}px`;
-  view.width = vgaWidth * Math.max(1, Math.ceil((width * ratio) / vgaWidth));
-  view.height = vgaHeight * Math.max(1, Math.ceil((height * ratio) / vgaHeight));
+  const deviceWidth = Math.floor(Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3) * ratio);
+  const deviceHeight = Math.round((deviceWidth * 3) / 4);
+  view.style.width = `${deviceWidth / ratio}px`;
+  view.style.height = `${deviceHeight / ratio}px`;
+  view.width = vgaWidth * Math.max(1, Math.ceil(deviceWidth / vgaWidth));
+  view.height = vgaHeight * Math.max(1, Math.ceil(deviceHeight / vgaHeight));
   viewContext.imageSmoothingEnabled = false;
   viewContext.drawImage(frameCanvas, 0, 0, view.width, view.height);
 }
