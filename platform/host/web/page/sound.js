@@ -10,8 +10,10 @@ import { chipRate, timerClocksPerSample } from './show_time.js';
 // drawn as late as the sound is heard. The lead starts short, so that a key
 // acts soon, and grows where the page's thread comes back so late that the
 // sound queued ahead nearly ran out (a slow machine, a busy one): to twice
-// that absence, up to what the program keeps of its frames (page_backend.cpp
-// keeps 128, 1.7 s at a frame a tick).
+// that absence, up to a second, which the program's kept frames cover
+// (page_backend.cpp keeps 128, 1.7 s at a frame a tick). A longer absence
+// (a tab in the background, a machine that slept) is a pause, not a reason to
+// run further ahead.
 const firstLeadSeconds = 0.1;
 const longestLeadSeconds = 1;
 const soundStartLimitMs = 3000;
@@ -113,8 +115,8 @@ class Sound {
       // How far the samples handed over fell behind the lead while the page
       // was away.
       const absentSamples = this.leadSamples - (this.sentUpTo - playing);
-      if (absentSamples > this.leadSamples / 2) {
-        this.leadSamples = Math.min(longestLeadSeconds * chipRate, Math.max(this.leadSamples, 2 * absentSamples));
+      if (absentSamples > this.leadSamples / 2 && 2 * absentSamples <= longestLeadSeconds * chipRate) {
+        this.leadSamples = Math.max(this.leadSamples, 2 * absentSamples);
       }
     }
     return (playing + this.leadSamples) * timerClocksPerSample;
