@@ -364,8 +364,10 @@ test('on a slow line, an answer tapped before the program is there starts the sh
   });
   await page.goto(slowSite.url, { waitUntil: 'commit' });
   await page.locator('#answers button[data-key="1"]').tap();
-  assert.equal(await page.evaluate(() => introTest.measures.answerMs !== null && document.getElementById('answers').hidden),
-    true);
+  // The tap answered, and its handler made the audio output, as browsers
+  // let only a gesture do.
+  assert.deepEqual(await page.evaluate(() => [introTest.measures.answerMs !== null, document.getElementById('answers').hidden,
+    introTest.sound() !== null]), [true, true, true]);
   tapped();
   await page.evaluate(() => introTest.running);
   await page.waitForFunction((rate) => (introTest.sound()?.played ?? 0) > rate / 2, chipRate);
