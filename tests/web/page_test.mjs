@@ -373,10 +373,11 @@ test('on a slow line, an answer tapped before the program is there starts the sh
   await page.waitForFunction((rate) => (introTest.sound()?.played ?? 0) > rate / 2, chipRate);
   const cells = bytes(await page.evaluate(() => introTest.cells()));
   for (let i = 0; i < cells.length; i += 2) assert.equal(cells[i], 0xdf, `cell ${i / 2}`);
-  // The progress line counted the program's bytes up to all of them.
+  // The progress line counted the program's bytes up to all of them, and
+  // said that the answer waits for it.
   const lines = (await page.evaluate(() => statusLines)).filter((line) => line.startsWith('Loading'));
   assert.ok(lines.length > 0);
-  const last = /^Loading the program: (\d+) of (\d+) kB$/.exec(lines.at(-1));
+  const last = /^Loading the program: (\d+) of (\d+) kB; the show starts once it is here\.$/.exec(lines.at(-1));
   assert.ok(last && last[1] === last[2], lines.at(-1));
   // The program came once: its preload served the page's fetch.
   assert.equal(slowSite.requested.filter((name) => name.endsWith('.wasm')).length, 1);

@@ -41,10 +41,17 @@ const page = {
   },
 };
 
-let progressLine = '';
+// The progress line while the program loads, which says so once an answer
+// waits for it.
+const loading = { receivedBytes: 0, allBytes: 0, answered: false, done: false, line: '' };
+function sayProgress() {
+  loading.line = `Loading the program: ${Math.floor(loading.receivedBytes / 1000)} of `
+    + `${Math.floor(loading.allBytes / 1000)} kB${loading.answered ? '; the show starts once it is here.' : ''}`;
+  say(loading.line);
+}
 function loaded(receivedBytes, allBytes) {
-  progressLine = `Loading the program: ${Math.floor(receivedBytes / 1000)} of ${Math.floor(allBytes / 1000)} kB`;
-  say(progressLine);
+  Object.assign(loading, { receivedBytes, allBytes });
+  sayProgress();
 }
 
 // From a file: address the page only says that it must be served (the
@@ -55,12 +62,15 @@ if (location.protocol !== 'file:') {
   whenAnswered((codePoint) => {
     showStarts();
     if (codePoint === 0x31) startSound();
+    loading.answered = !loading.done;
+    if (loading.line) sayProgress();
   });
   listenToKeyboard();
   listenToControls(typeCharacter);
   showPrompt();
   loadProgram(page, loaded, (reason) => say(`The program stopped: ${reason}`)).then(() => {
-    unsay(progressLine);
+    loading.done = true;
+    unsay(loading.line);
     programRuns();
     startDrawing();
     giveKeptAnswer();
