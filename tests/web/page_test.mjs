@@ -1,8 +1,10 @@
-// The built page in headless Chromium: the prompt on the DOS screen, the
-// answers by key and by button, the sound, ESC, fullscreen; and on the
-// virtual clock, frames equal to the native program's PNGs pixel for pixel,
-// the whole show's pass records equal to the golden runs', and the chip's
-// samples equal to the native WAV.
+// The built page in headless Chromium: its files as a site serves them, the
+// prompt on the DOS screen, the answers by key, by button and by a tap on a
+// slow line, the sound, ESC, fullscreen, the browser's keys and the keyboard
+// alone, what the page says of itself and where it cannot play, a phone's
+// screen; and on the virtual clock, frames equal to the native program's
+// PNGs pixel for pixel, the whole show's pass records equal to the golden
+// runs', and the chip's samples equal to the native WAV.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
