@@ -31,8 +31,8 @@ function milliseconds(frames, rate) {
 }
 
 console.log(`CPU throttled ${throttle}x, ${runs} run(s)`);
-console.log('| run | played | gaps | over 5 ms | longest gap | sound queued ahead at the end |');
-console.log('|---|---|---|---|---|---|');
+console.log('| run | played | gaps | over 5 ms | longest gap | lead at the end | gaps over 5 ms, where |');
+console.log('|---|---|---|---|---|---|---|');
 const longest = [];
 for (let run = 1; run <= runs; run++) {
   const { page } = await openPage(browser, site.url);
@@ -49,11 +49,15 @@ for (let run = 1; run <= runs; run++) {
   // The sound closes a little after the end, once all of it has played.
   await page.waitForFunction(() => introTest.sound()?.state === 'closed', null, { timeout: 0, polling: 100 });
   const sound = await page.evaluate(() => introTest.sound());
-  const gapsMs = sound.gapFrameCounts.map((frames) => milliseconds(frames, sound.rate));
+  const gapsMs = sound.gaps.map(([, frames]) => milliseconds(frames, sound.rate));
   const worst = Math.max(0, ...gapsMs);
   longest.push(worst);
+  // Where the gaps over 5 ms fell, in seconds of sound played before them.
+  const where = sound.gaps.filter(([, frames]) => milliseconds(frames, sound.rate) > 5)
+    .map(([played, frames]) => `${(played / sound.rate).toFixed(1)} s: ${milliseconds(frames, sound.rate).toFixed(1)} ms`);
   console.log(`| ${run} | ${(sound.played / sound.rate).toFixed(1)} s | ${gapsMs.length} | `
-    + `${gapsMs.filter((ms) => ms > 5).length} | ${worst.toFixed(1)} ms | ${lead === null ? '-' : `${lead.toFixed(0)} ms`} |`);
+    + `${gapsMs.filter((ms) => ms > 5).length} | ${worst.toFixed(1)} ms | ${lead === null ? '-' : `${lead.toFixed(0)} ms`} | `
+    + `${where.join(', ') || '-'} |`);
   await page.close();
 }
 console.log(`runs with a gap over 5 ms: ${longest.filter((ms) => ms > 5).length} of ${runs}; `

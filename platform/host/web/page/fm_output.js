@@ -18,7 +18,7 @@ export class ChipSamples {
     // Gaps: runs of frames without their sample between two that had theirs
     // (silence after the last sample is the end, not a gap).
     this.gapFrames = 0;       // of the run going on
-    this.gapFrameCounts = []; // of the first gaps
+    this.gapList = [];        // the first gaps: [frames played before it, its frames]
   }
 
   // A message from the page: {timing: {frameOfSample0, samplesPerFrame}}
@@ -67,7 +67,7 @@ export class ChipSamples {
         continue;
       }
       if (this.gapFrames > 0) {
-        if (this.gapFrameCounts.length < gapsKept) this.gapFrameCounts.push(this.gapFrames);
+        if (this.gapList.length < gapsKept) this.gapList.push([this.played, this.gapFrames]);
         this.gapFrames = 0;
       }
       let value = here;
@@ -82,7 +82,7 @@ export class ChipSamples {
   }
 
   report() {
-    return { played: this.played, missed: this.missed, peak: this.peak, gapFrameCounts: this.gapFrameCounts };
+    return { played: this.played, missed: this.missed, peak: this.peak, gaps: this.gapList };
   }
 }
 
