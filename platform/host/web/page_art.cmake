@@ -8,9 +8,9 @@
 # 80x50 pixels (9x8 of the VGA's) is a whole 15x18 block. The icons are the
 # 32x32 of the show's pixels around the moon, one icon pixel each at 32, a
 # whole block of them at 192 and 512, the nearest at 180 and averaged at 16.
+cmake_minimum_required(VERSION 3.25)
 set(frame_tick 3000)
 set(moon_column 45)
-cmake_minimum_required(VERSION 3.25)
 
 set(frame ${OUT_DIR}/frame.png)
 file(MAKE_DIRECTORY ${OUT_DIR})

@@ -12,9 +12,9 @@
 # that file's size in bytes; a file is hashed after the files it names. With
 # PAGE_URL (where the site will be, https://example.org/intro/) the tags that
 # a shared link's preview reads name their image by its full address.
+cmake_minimum_required(VERSION 3.25)
 set(text_extensions .html .js .css .webmanifest)
 set(uncompressed_extensions .png)
-cmake_minimum_required(VERSION 3.25)
 
 set(names)
 foreach(item ${FILES})
