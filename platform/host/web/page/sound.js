@@ -7,15 +7,20 @@ import { chipRate, timerClocksPerSample } from './show_time.js';
 
 // The show runs ahead of the speakers, so that every tick's samples are there
 // before they are due however the page's thread is scheduled; the picture is
-// drawn as late as the sound is heard. The lead starts short, so that a key
-// acts soon, and grows where the page's thread comes back so late that the
-// sound queued ahead nearly ran out (a slow machine, a busy one): to twice
-// that absence, up to a second, which the program's kept frames cover
-// (page_backend.cpp keeps 128, 1.7 s at a frame a tick). A longer absence
-// (a tab in the background, a machine that slept) is a pause, not a reason to
-// run further ahead.
-const firstLeadSeconds = 0.1;
+// drawn as late as the sound is heard. The lead starts at a quarter second,
+// as the show's first moments are the heaviest for the page, and comes down
+// to a tenth over the first seconds, so that a key acts soon; but never
+// below twice the longest absence of the page's thread seen so far (how far
+// the samples handed over fell behind the lead meanwhile), so that it stays
+// up, or grows, where a slow or busy machine needs it: up to a second, which
+// the program's kept frames cover (page_backend.cpp keeps 128, 1.7 s at a
+// frame a tick). A longer absence (a tab in the background, a machine that
+// slept) is a pause, not a reason to run further ahead.
+const firstLeadSeconds = 0.25;
+const leastLeadSeconds = 0.1;
 const longestLeadSeconds = 1;
+// Seconds of lead given up per second played, while more is kept than needed.
+const leadComingDown = 0.01;
 const soundStartLimitMs = 3000;
 
 class Sound {
@@ -32,7 +37,9 @@ class Sound {
     this.rate = this.context.sampleRate;
     this.samplesPerFrame = chipRate / this.rate;
     this.leadSamples = firstLeadSeconds * chipRate;
+    this.neededSamples = leastLeadSeconds * chipRate;
     this.sentUpTo = null;  // the chip sample after the last one handed over
+    this.askedSeconds = 0; // the audio's time when the clock was last asked
     this.frameOfSample0 = null;
     this.port = null;
     this.pending = [];
@@ -110,15 +117,19 @@ class Sound {
   }
 
   clockNow() {
-    const playing = this.sampleAt(this.context.currentTime);
+    const seconds = this.context.currentTime;
+    const playing = this.sampleAt(seconds);
     if (this.sentUpTo !== null) {
       // How far the samples handed over fell behind the lead while the page
       // was away.
       const absentSamples = this.leadSamples - (this.sentUpTo - playing);
-      if (absentSamples > this.leadSamples / 2 && 2 * absentSamples <= longestLeadSeconds * chipRate) {
-        this.leadSamples = Math.max(this.leadSamples, 2 * absentSamples);
+      if (2 * absentSamples <= longestLeadSeconds * chipRate) {
+        this.neededSamples = Math.max(this.neededSamples, 2 * absentSamples);
       }
+      const comeDown = leadComingDown * (seconds - this.askedSeconds) * chipRate;
+      this.leadSamples = Math.max(this.neededSamples, this.leadSamples - comeDown);
     }
+    this.askedSeconds = seconds;
     return (playing + this.leadSamples) * timerClocksPerSample;
   }
 
