@@ -141,7 +141,8 @@ for (const answer of ['1', '0']) {
   offsetsMs.sort((a, b) => a - b);
   const at = (share) => offsetsMs[Math.floor(share * (offsetsMs.length - 1))].toFixed(1);
   row('the sound ahead of the frame shown (min / median / max)', `${at(0)} / ${at(0.5)} / ${at(1)} ms`);
-    row('sound frames missed while playing', `${end[3].missed - start[3].missed} of ${end[3].played - start[3].played}`);
+  row('sound frames missed while playing', `${end[3].missed - start[3].missed} of ${end[3].played - start[3].played}`);
+  row('the show ahead of its sound (the lead), at 3 s and at 23 s', `${start[3].leadMs.toFixed(0)} / ${end[3].leadMs.toFixed(0)} ms`);
   await page.close();
 }
 
