@@ -37,3 +37,11 @@ foreach(tool ${native_tools})
   add_executable(${tool} IMPORTED GLOBAL)
   set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${native_dir}/bin/${tool})
 endforeach()
+
+# The native program itself, from which the page's pictures are made.
+set(native_intro ${native_dir}/bin/intro)
+add_custom_target(native_program
+  COMMAND ${CMAKE_COMMAND} --build ${native_dir} --target intro
+  BYPRODUCTS ${native_intro}
+  COMMENT "Building the native program"
+  VERBATIM)

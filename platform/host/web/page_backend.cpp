@@ -36,13 +36,14 @@ constexpr auto longest_catch_up_timer_clocks =
     static_cast<double>(ns_to_timer_clocks(longest_catch_up_ms * 1'000'000, Rounding::down));
 
 // A finished frame and the tick it shows, for the page to draw when that tick
-// is heard. The sound runs some ticks behind the show, so a few are kept.
+// is heard. The sound runs behind the show by the page's lead, which grows
+// up to a second on a slow machine, so more than a second of frames is kept.
 struct KeptFrame {
     TextCell cells[text_cells];
     VgaScreen screen;  // cursor and blink state of the frame; cells point above
     std::uint64_t timer_clock;
 };
-constexpr std::size_t frames_kept = 32;
+constexpr std::size_t frames_kept = 128;
 
 struct PageState {
     bool live = true;
