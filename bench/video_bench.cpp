@@ -67,9 +67,9 @@ void BM_EncodeShow(benchmark::State& state, const char* extension) {
         }
     }
     state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()) * video_tick_s, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks) * video_tick_s, benchmark::Counter::kIsIterationInvariantRate);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file) {
         std::fseek(file, 0, SEEK_END);

@@ -7,11 +7,12 @@ namespace intro {
 
 std::uint16_t point_scale[32];
 
-void set_point_scale(std::uint16_t step) {
+void set_point_scale(int step) {
+    const auto step_16 = static_cast<std::uint16_t>(step);
     std::uint16_t sum = 0;
     for (std::uint16_t& scale : point_scale) {
         scale = static_cast<std::uint16_t>(sum >> 8);
-        sum = static_cast<std::uint16_t>(sum + step);
+        sum = static_cast<std::uint16_t>(sum + step_16);
     }
 }
 

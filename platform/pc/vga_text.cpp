@@ -19,8 +19,8 @@ constexpr int cursor_last_line = 14;
 template <typename Pixel>
 constexpr std::array<std::array<Pixel, 8>, 256> make_dot_masks() {
     std::array<std::array<Pixel, 8>, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+    for (std::size_t bits = 0; bits < 256; ++bits)
+        for (std::size_t x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
     return masks;
 }
 template <typename Pixel>
@@ -70,7 +70,8 @@ void render(const VgaScreen& screen, VgaPhase phase, const Pixel* colours, std::
         const bool cursor_here = phase.cursor_lit && screen.cursor_row == row && screen.cursor_column >= 0 &&
                                  screen.cursor_column < text_columns;
         for (int line = 0; line < vga_cell_height; ++line) {
-            auto* const line_start = reinterpret_cast<Pixel*>(first_line + (row * vga_cell_height + line) * pitch_bytes);
+            const auto scan_line = static_cast<std::size_t>(row * vga_cell_height + line);
+            auto* const line_start = reinterpret_cast<Pixel*>(first_line + scan_line * pitch_bytes);
             Pixel* out = line_start;
             for (const CellLook<Pixel>& look : looks) {
                 const std::uint8_t bits = look.glyph[line];
@@ -123,7 +124,7 @@ void render_vga_indices(const VgaScreen& screen, VgaPhase phase, std::uint8_t* p
 
 VgaColours32 vga_colours_xrgb8888() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | std::uint32_t{vga_palette[i].red} << 16 | std::uint32_t{vga_palette[i].green} << 8 |
                      vga_palette[i].blue;
     return colours;
@@ -131,7 +132,7 @@ VgaColours32 vga_colours_xrgb8888() {
 
 VgaColours32 vga_colours_rgba_bytes() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         const std::uint32_t r = vga_palette[i].red, g = vga_palette[i].green, b = vga_palette[i].blue, a = 0xFF;
         colours[i] = std::endian::native == std::endian::little ? r | g << 8 | b << 16 | a << 24
                                                                 : r << 24 | g << 16 | b << 8 | a;

@@ -70,11 +70,11 @@ void read_font(Font& font) {
     if (image.width != want_width || image.height != want_height)
         fail("libansilove drew " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", not " +
              std::to_string(want_width) + "x" + std::to_string(want_height) + ": not an 8x16 font");
-    for (int code = 0; code < glyph_count; ++code) {
-        const int left = code % specimen_columns * glyph_width, top = code / specimen_columns * glyph_height;
-        for (int line = 0; line < glyph_height; ++line) {
+    for (std::size_t code = 0; code < glyph_count; ++code) {
+        const std::size_t left = code % specimen_columns * glyph_width, top = code / specimen_columns * glyph_height;
+        for (std::size_t line = 0; line < glyph_height; ++line) {
             std::uint8_t bits = 0;
-            for (int x = 0; x < glyph_width; ++x)
+            for (std::size_t x = 0; x < glyph_width; ++x)
                 if (pixels[(top + line) * image.width + left + x] != 0) bits |= static_cast<std::uint8_t>(0x80 >> x);
             font[code][line] = bits;
         }
