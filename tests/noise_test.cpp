@@ -30,7 +30,8 @@ void mark_canvas() {
 
 TEST(NoiseScreen, MaskZeroShowsTheOverlayWindowExactly) {
     mark_canvas();
-    for (std::uint8_t row : {0, 13, 35}) {
+    const std::uint8_t rows[] = {0, 13, 35};
+    for (const std::uint8_t row : rows) {
         overlay_row = row;
         set_random_state(5);
         noise_screen(0xFF00);  // only the low byte counts

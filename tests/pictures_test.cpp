@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeCase{"ForegroundAfterBrightClearsBit7", {18, 27, 5}, 0x25},
                       AttributeCase{"BackgroundAfterBrightKeepsBit7", {27, 19, 6}, 0x36},
                       AttributeCase{"BackgroundKeepsBit7", {4, 27, 19}, 0xB4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CrunchedTest, CellCodesAreTheirOwnCharacters) {
     draw({32, 0xB0, 0xDB, 0xFF}, offset(3, 10));
@@ -171,7 +171,7 @@ TEST_P(UnpackRunsTest, WritesEachCountOfThePreviousValue) {
     EXPECT_EQ(destination[1 + c.expected.size()], 0xAA);
 }
 
-std::vector<std::uint8_t> repeated(std::uint8_t value, int count) { return std::vector<std::uint8_t>(count, value); }
+std::vector<std::uint8_t> repeated(std::uint8_t value, std::size_t count) { return std::vector<std::uint8_t>(count, value); }
 
 std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
     std::vector<std::uint8_t> all;
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackCase{"ZeroCountSkipsAValue", {0x11, 1, 0x22, 2, 0x33, 0, 0xFD, 1}, {0x00, 0x11, 0x11, 0x33}},
         UnpackCase{"CountOf255", {0x7E, 0, 0xFD, 255}, repeated(0x7E, 255)},
         UnpackCase{"ValueFDIsNeverWrittenButFEAndFFAre", {0xFE, 0, 0xFF, 1, 0xFD, 1}, {0xFE, 0xFF}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace intro

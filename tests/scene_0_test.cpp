@@ -52,7 +52,7 @@ TEST_F(Scene0, FirstLineIsTypedWithDots) {
     EXPECT_TRUE(box_holds_glyph(2, 2, 'T'));
     EXPECT_TRUE(box_holds_glyph(6, 2, letter_pen));
     run_to_beat(203);
-    const char line[] = "TaMaN@PaIVaN";
+    const std::uint8_t line[] = "TaMaN@PaIVaN";
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, line[i])) << i;
     // The dots of the first a lie in canvas row 1 above its columns 0 and 2.
     EXPECT_EQ(canvas[80 + 6], 0x0F);
@@ -116,7 +116,10 @@ TEST_F(Scene0, DissolveAt472StopsAfterEightSteps) {
 }
 
 TEST_F(Scene0, ImagesSlideThroughTheOverlay) {
-    struct Step { int beat, row; };
+    struct Step {
+        std::uint16_t beat;
+        int row;
+    };
     const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1}, {515, 1}, {516, 2}, {539, 25}, {575, 25}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);

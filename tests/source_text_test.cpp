@@ -89,7 +89,7 @@ TEST(SourceText, WritesAPlainArrayOnOneLineOrOnLinesOfSixteenBytes) {
     source_text::write_array(out, "const std::uint8_t a[3]", {0x01, 0x0A, 0xFF}, {3});
     EXPECT_EQ(out, "const std::uint8_t a[3] = {0x01, 0x0A, 0xFF};\n");
     std::vector<std::uint8_t> bytes(21);
-    for (int i = 0; i < 21; ++i) bytes[i] = static_cast<std::uint8_t>(i * 12);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 12);
     out.clear();
     source_text::write_array(out, "const std::uint8_t b[21]", bytes, {21});
     EXPECT_EQ(out,
@@ -102,7 +102,7 @@ TEST(SourceText, WritesAPlainArrayOnOneLineOrOnLinesOfSixteenBytes) {
 TEST(SourceText, NestsRecordsTheWayTheDeclaredTypeDoes) {
     // [2][4] rows of two 3-byte records: a row fits a line, a block of four does not.
     std::vector<std::uint8_t> bytes(48);
-    for (int i = 0; i < 48; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
     std::string out;
     source_text::write_array(out, "const Cell cells[2][4][2]", bytes, {2, 4, 2, 3});
     EXPECT_EQ(out,

@@ -190,7 +190,7 @@ TEST_P(FromStartPoint, EveryPassIsTheWholeRunsFromThereToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FromStartPoint, ::testing::ValuesIn(start_cases),
-                         [](const auto& info) { return "tick_" + std::to_string(info.param.tick); });
+                         [](const auto& instance) { return "tick_" + std::to_string(instance.param.tick); });
 
 // The whole show's sound, made once for the tests that hold a part against it.
 const Wav& whole_sound() {

@@ -100,7 +100,7 @@ TEST_F(Writer, TypesOneLetterPerBeatInsideItsWindow) {
     for (int i = 0; i < 5; ++i) {
         scene_beat = static_cast<std::uint16_t>(100 + i);
         write_letters(100, 5, text);
-        EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, 1 + i)) << i;
+        EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, static_cast<std::uint8_t>(text[i]))) << i;
         EXPECT_TRUE(box_holds_glyph(6 + 4 * i, 2, 27)) << i;
         EXPECT_EQ(pen_x, 6 + 4 * i);
         EXPECT_EQ(pen_blink, 0);
