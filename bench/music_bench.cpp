@@ -25,8 +25,9 @@ namespace {
 using namespace intro;
 using namespace intro::testing;
 
-constexpr double pass_seconds = static_cast<double>(host::ticks_to_ns(song_pass_ticks, host::show_tick.timer_clocks,
-                                                                     host::Rounding::nearest)) / 1e9;
+constexpr std::uint64_t pass_ns =
+    host::ticks_to_ns(song_pass_ticks, host::show_tick.timer_clocks, host::Rounding::nearest);
+constexpr double pass_seconds = static_cast<double>(pass_ns) / 1e9;
 
 // The chip on its ports, with a WAV sink when a path is given.
 void play_pass(benchmark::State& state, const char* wav_path) {
@@ -96,7 +97,8 @@ double chip_cpu_ns_per_sample(bool sleep_between_ticks) {
     for (std::uint64_t tick = 0; tick < ticks; ++tick) {
         timespec before, after;
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-        for (; next_write < recorded_writes.size() && recorded_writes[next_write].clock <= host::timer_clock_of_show_tick(tick);
+        for (; next_write < recorded_writes.size() &&
+               recorded_writes[next_write].clock <= host::timer_clock_of_show_tick(tick);
              ++next_write)
             host::opl_chip_write(chip, recorded_writes[next_write].reg, recorded_writes[next_write].value);
         host::opl_chip_render(chip, samples, samples_per_tick);
@@ -116,7 +118,12 @@ void BM_ChipPerSampleInTickBursts(benchmark::State& state) {
     for (auto _ : state) ns = chip_cpu_ns_per_sample(state.range(0) != 0);
     state.counters["cpu_ns_per_sample"] = ns;
 }
-BENCHMARK(BM_ChipPerSampleInTickBursts)->ArgName("asleep_between")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChipPerSampleInTickBursts)
+    ->ArgName("asleep_between")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlayerAndPortsOnly(benchmark::State& state) {
     for (auto _ : state) play_pass(state, nullptr);

@@ -4,13 +4,13 @@
 
 #include <chrono>
 
-#include "program/entry.h"
 #include "effects/fire.h"
 #include "effects/sphere.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_maps.h"
-#include "platform/pc/machine.h"
 #include "platform/host/headless.h"
+#include "platform/pc/machine.h"
+#include "program/entry.h"
 
 namespace intro {
 namespace {

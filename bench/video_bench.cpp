@@ -19,7 +19,6 @@ namespace {
 
 using namespace intro::host;
 
-
 void draw(std::uint64_t tick, std::vector<std::uint8_t>& indices) {
     const double t = static_cast<double>(tick);
     for (int y = 0; y < 50; ++y)

@@ -16,8 +16,8 @@ void set_point_scale(int step) {
     }
 }
 
-void draw_point_object(std::uint8_t angle, std::int16_t count, std::int8_t x, std::int8_t y,
-                       std::uint8_t mode, const std::uint8_t* points) {
+void draw_point_object(std::uint8_t angle, std::int16_t count, std::int8_t x, std::int8_t y, std::uint8_t mode,
+                       const std::uint8_t* points) {
     if (mode > 1) return;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* record = &points[3 * i];

@@ -94,7 +94,9 @@ TEST(FireStep, OneHotCellHeatsItsLineNeighboursAndTheTwoCellsAboveIt) {
         set_random_state(seed);
         fire_step();
         // 0xFF / 4 = 0x3F, cooled to 0x33; the hot cell itself has cold neighbours.
-        expect_spread(d, [p](int n) -> std::uint8_t { return n == p + 1 || n == p - 1 || n == p - 16 || n == p - 32 ? 0x33 : 0x00; });
+        expect_spread(d, [p](int n) -> std::uint8_t {
+            return n == p + 1 || n == p - 1 || n == p - 16 || n == p - 32 ? 0x33 : 0x00;
+        });
     }
 }
 
@@ -125,7 +127,8 @@ TEST(FireStep, AveragesDropTheirLowerNibble) {
         bool sparked = false;
         for (std::size_t s = 0; s < 16; ++s) sparked |= d.spark_row[s] * 16 + d.spark_column[s] == n;
         ASSERT_FALSE(sparked) << "choose another seed";
-        EXPECT_EQ(fire_buffer[n], c.expected) << std::hex << int(c.right) << " " << int(c.below) << " " << int(c.two_below);
+        EXPECT_EQ(fire_buffer[n], c.expected)
+            << std::hex << int(c.right) << " " << int(c.below) << " " << int(c.two_below);
     }
 }
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-using intro::testing::RawWrite;
 using intro::testing::raw_capture_writes;
+using intro::testing::RawWrite;
 using intro::testing::temp_path;
 
 struct Run {

@@ -95,6 +95,7 @@ struct PointCase {
     std::array<std::array<std::uint8_t, 3>, 3> first;
 };
 
+// clang-format off
 const PointCase point_cases[] = {
     {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 21,
      {{0xFF, 184}, {0x66, 36}, {0x44, 31}, {0x00, 15}, {0x07, 1}},
@@ -103,6 +104,7 @@ const PointCase point_cases[] = {
      {{0xFF, 112}, {0xEE, 105}, {0x0F, 1}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
+// clang-format on
 
 void PrintTo(const PointCase& c, std::ostream* out) { *out << c.file; }
 
@@ -123,7 +125,8 @@ TEST_P(PointObject, HoldsItsCountsRangesAndFirstRecords) {
     EXPECT_EQ(high, c.max_radius);
     EXPECT_EQ(colours, c.colours);
     for (std::size_t i = 0; i < c.first.size(); ++i)
-        for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(c.records[3 * i + f], c.first[i][f]) << "record " << i << " byte " << f;
+        for (std::size_t f = 0; f < 3; ++f)
+            EXPECT_EQ(c.records[3 * i + f], c.first[i][f]) << "record " << i << " byte " << f;
 }
 
 TEST_P(PointObject, MatchesItsSource) {
@@ -132,7 +135,8 @@ TEST_P(PointObject, MatchesItsSource) {
     ASSERT_EQ(piece.kind, "points");
     ASSERT_EQ(piece.points.records.size(), c.count);
     for (std::size_t i = 0; i < c.count; ++i)
-        for (std::size_t f = 0; f < 3; ++f) ASSERT_EQ(c.records[3 * i + f], piece.points.records[i][f]) << "record " << i;
+        for (std::size_t f = 0; f < 3; ++f)
+            ASSERT_EQ(c.records[3 * i + f], piece.points.records[i][f]) << "record " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredObjects, PointObject, testing::ValuesIn(point_cases));

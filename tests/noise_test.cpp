@@ -101,7 +101,8 @@ TEST_P(NoiseBands, SourcesSplitAtBandSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands, ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
+INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands,
+                         ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
 
 TEST(NoiseBandsAt79, LeftmostCellShowsColumn79OfAAndTheRestColumnsZeroTo78OfB) {
     mark_canvas();

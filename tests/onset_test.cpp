@@ -48,7 +48,9 @@ std::uint64_t last_tick(const std::string& path) {
 std::vector<bool> pitch_changes_per_call(const std::string& path) {
     std::vector<bool> changed;
     std::uint8_t regs[256] = {};
-    auto pitch = [&regs](int ch) { return (regs[0xB0 + ch] & 0x20) ? (regs[0xB0 + ch] & 0x1F) << 8 | regs[0xA0 + ch] : -1; };
+    auto pitch = [&regs](int ch) {
+        return (regs[0xB0 + ch] & 0x20) ? (regs[0xB0 + ch] & 0x1F) << 8 | regs[0xA0 + ch] : -1;
+    };
     int before[9];
     for (int ch = 0; ch < 9; ++ch) before[ch] = pitch(ch);
     const std::vector<RawWrite> writes = read_raw_capture(path);
@@ -192,7 +194,8 @@ std::vector<Onset> find_onsets(const std::vector<double>& x) {
         if (k <= 0) return 1.0;
         if (k >= window_samples) return 0.0;
         const auto whole = static_cast<std::size_t>(k);
-        const double part = energy_before[whole] + (k - static_cast<double>(whole)) * (energy_before[whole + 1] - energy_before[whole]);
+        const double part =
+            energy_before[whole] + (k - static_cast<double>(whole)) * (energy_before[whole + 1] - energy_before[whole]);
         return 1 - part / energy_before[window_samples];
     };
     std::vector<Onset> found(candidates.size(), Onset{0, 1e9});
@@ -261,7 +264,8 @@ Fixture stepping_voices(bool stepping) {
                 v.next += v.gap;
                 f.steps.push_back(static_cast<double>(n));
             }
-        const double tremolo = std::pow(10.0, -0.05 * (1 + std::sin(2 * std::numbers::pi * 3.7 * static_cast<double>(n) / sample_rate_hz)) / 2);
+        const double tremolo = std::pow(
+            10.0, -0.05 * (1 + std::sin(2 * std::numbers::pi * 3.7 * static_cast<double>(n) / sample_rate_hz)) / 2);
         double s = 2000 * std::sin(drone);
         for (Voice& v : voices) {
             for (int k = 1; k <= 8; ++k) s += 3000.0 / k * std::sin(k * v.phase);

@@ -186,15 +186,18 @@ TEST_P(FramePairTest, FramesWriteTheSameCells) {
         std::fill(std::begin(text_memory), std::end(text_memory), untouched);
         draw_crunched((k == 0 ? a : b).picture);
         for (int i = 0; i < text_cells; ++i)
-            written[k][i] = text_memory[i].character != untouched.character || text_memory[i].attribute != untouched.attribute;
+            written[k][i] =
+                text_memory[i].character != untouched.character || text_memory[i].attribute != untouched.attribute;
     }
     for (int i = 0; i < text_cells; ++i)
-        EXPECT_EQ(written[0][i], written[1][i]) << a.source << " / " << b.source << ": row " << i / 80 << ", column " << i % 80;
+        EXPECT_EQ(written[0][i], written[1][i])
+            << a.source << " / " << b.source << ": row " << i / 80 << ", column " << i % 80;
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FramePairTest,
-                         ::testing::Values(Pair{4, 5}, Pair{6, 7}, Pair{10, 11}),
-                         [](const auto& instance) { return std::string(pictures[instance.param.first].source) + "_pair"; });
+INSTANTIATE_TEST_SUITE_P(Frames, FramePairTest, ::testing::Values(Pair{4, 5}, Pair{6, 7}, Pair{10, 11}),
+                         [](const auto& instance) {
+                             return std::string(pictures[instance.param.first].source) + "_pair";
+                         });
 
 // The small pictures sit on the full pictures they are drawn over.
 bool blank(TextCell c) {

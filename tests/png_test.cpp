@@ -85,7 +85,8 @@ std::map<std::pair<int, int>, unsigned> differing_cells(const Page& page) {
     std::map<std::pair<int, int>, unsigned> cells;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (!(page.ours.at(x, y) == page.ansilove.at(x, y))) cells[{x / cell_width, y / cell_height}] |= 1u << (y % cell_height);
+            if (!(page.ours.at(x, y) == page.ansilove.at(x, y)))
+                cells[{x / cell_width, y / cell_height}] |= 1u << (y % cell_height);
     return cells;
 }
 

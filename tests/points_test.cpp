@@ -39,7 +39,9 @@ TEST(SetPointScale, OnlyTheStepsLowSixteenBitsCount) {
 
 void clear_all() { std::fill(std::begin(canvas), std::end(canvas), 0); }
 
-int count_set() { return static_cast<int>(std::count_if(std::begin(canvas), std::end(canvas), [](std::uint8_t b) { return b != 0; })); }
+int count_set() {
+    return static_cast<int>(std::count_if(std::begin(canvas), std::end(canvas), [](std::uint8_t b) { return b != 0; }));
+}
 
 TEST(DrawPointObject, ScaleZeroPutsEveryPointOnTheCentreAndTheLastWins) {
     const std::uint8_t points[] = {5, 10, 0x44, 31, 200, 0xFF, 12, 64, 0x66};

@@ -120,7 +120,8 @@ TEST_F(Scene0, ImagesSlideThroughTheOverlay) {
         std::uint16_t beat;
         int row;
     };
-    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1}, {515, 1}, {516, 2}, {539, 25}, {575, 25}};
+    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1},
+                          {515, 1}, {516, 2},  {539, 25}, {575, 25}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);
         EXPECT_EQ(overlay_row, s.row) << s.beat;

@@ -111,7 +111,7 @@ TEST_F(Scene1, TheLastFlightLeavesThroughTheTopRight) {
     EXPECT_EQ(static_cast<std::uint8_t>(fx_params[1] - pos), 10);
     run_to_beat(575);
     EXPECT_EQ(pen_x, 96);
-    EXPECT_EQ(pen_y, 253);  // 23 rises from 20 pass below 0
+    EXPECT_EQ(pen_y, 253);          // 23 rises from 20 pass below 0
     EXPECT_EQ(point_scale[31], 0);  // step 8
     EXPECT_EQ(point_scale[1], 0);
 }

@@ -97,7 +97,7 @@ const SceneRun& recorded_run() {
         r.beat_after_skip = scene_beat;
         while (scene_beat < 767) call_scene(r, 1);
         text_memory[999].character = 'x';  // for the last beat's half blocks to replace
-        call_scene(r, 8);  // beat 768 and two more beats' worth of ticks
+        call_scene(r, 8);                  // beat 768 and two more beats' worth of ticks
         r.index_after_end = scene_index;
         r.mode_after_end = effect_mode;
         r.beat_after_end = scene_beat;
@@ -128,11 +128,12 @@ TEST(Scene3Timeline, ModesAndNoiseMasksChangeOnTheirBeats) {
         std::size_t beat;
         int mode, mask;
     };
-    for (const Case c : {Case{1, 0, -1},     Case{32, 1, 0x11},  Case{195, 1, 0x11}, Case{196, 1, 0},   Case{212, 0, 0},
-                         Case{236, 2, 0xCC}, Case{255, 2, 0xCC}, Case{256, 2, 0x44}, Case{272, 2, 0},   Case{287, 0, 0},
-                         Case{383, 0, 0},    Case{384, 3, 0},    Case{464, 0x13, 0}, Case{472, 0x23, 0}, Case{480, 4, 0},
-                         Case{528, 0x24, 0}, Case{552, 0x14, 0}, Case{560, 0, 0},    Case{576, 5, 0},   Case{672, 2, 0xAB},
-                         Case{688, 2, 0x11}, Case{712, 2, 0},    Case{767, 2, 0}}) {
+    for (const Case c :
+         {Case{1, 0, -1},     Case{32, 1, 0x11},  Case{195, 1, 0x11}, Case{196, 1, 0},    Case{212, 0, 0},
+          Case{236, 2, 0xCC}, Case{255, 2, 0xCC}, Case{256, 2, 0x44}, Case{272, 2, 0},    Case{287, 0, 0},
+          Case{383, 0, 0},    Case{384, 3, 0},    Case{464, 0x13, 0}, Case{472, 0x23, 0}, Case{480, 4, 0},
+          Case{528, 0x24, 0}, Case{552, 0x14, 0}, Case{560, 0, 0},    Case{576, 5, 0},    Case{672, 2, 0xAB},
+          Case{688, 2, 0x11}, Case{712, 2, 0},    Case{767, 2, 0}}) {
         EXPECT_EQ(at(c.beat).effect_mode, c.mode) << "beat " << c.beat;
         if (c.mask >= 0) {
             EXPECT_EQ(at(c.beat).noise_mask, c.mask) << "beat " << c.beat;
@@ -159,7 +160,8 @@ TEST(Scene3Timeline, PenMovesOnItsMoveBeats) {
     for (const Case c : {Case{47, 2, 1}, Case{67, 2, 5}, Case{83, 2, 9}, Case{103, 2, 13}, Case{127, 2, 17},
                          Case{165, 6, 21}, Case{236, 32, 6}, Case{262, 40, 12}, Case{266, 28, 18}, Case{672, 32, 6},
                          Case{680, 40, 10}, Case{684, 30, 14}, Case{693, 34, 18}})
-        EXPECT_EQ((std::array{int(at(c.beat).pen_x), int(at(c.beat).pen_y)}), (std::array{c.x, c.y})) << "beat " << c.beat;
+        EXPECT_EQ((std::array{int(at(c.beat).pen_x), int(at(c.beat).pen_y)}), (std::array{c.x, c.y}))
+            << "beat " << c.beat;
 }
 
 TEST(Scene3Timeline, BeatOneNinetySixClearsRowThreeColumnSixteenToRowFiveColumnFiftyFive) {

@@ -54,8 +54,8 @@ TEST(SourceText, ReadsHexDigitsOfEitherCaseAndNothingElse) {
     const struct {
         char digit;
         int value;
-    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15},
-                 {'g', -1}, {'G', -1}, {'.', -1}, {'-', -1}, {' ', -1}, {'/', -1}, {':', -1}, {'@', -1}};
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15}, {'g', -1},
+                 {'G', -1}, {'.', -1}, {'-', -1}, {' ', -1}, {'/', -1}, {':', -1}, {'@', -1}};
     for (const auto& c : cases) EXPECT_EQ(source_text::hex_digit(c.digit), c.value) << "'" << c.digit << "'";
     EXPECT_EQ(source_text::hex_byte("0f"), 0x0F);
     EXPECT_EQ(source_text::hex_byte("FD"), 0xFD);

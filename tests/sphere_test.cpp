@@ -126,7 +126,8 @@ TEST(RenderMapRows, ZoomEightDoublesTheHeight) {
     EXPECT_EQ(shown[13], (Shown{25, 25}));  // 26, 27
     EXPECT_EQ(shown[0], (Shown{13, 13}));
     EXPECT_EQ(shown[24], (Shown{36, 36}));
-    for (std::size_t t = 1; t < shown.size(); ++t) EXPECT_LE(shown[t].upper - shown[t - 1].upper, 1) << "text row " << t;
+    for (std::size_t t = 1; t < shown.size(); ++t)
+        EXPECT_LE(shown[t].upper - shown[t - 1].upper, 1) << "text row " << t;
 }
 
 TEST(RenderMapRows, ZoomThirtyTwoHalvesTheHeightAndBlanksTopAndBottom) {
@@ -195,10 +196,11 @@ TEST(RenderMapRows, FireModeConfinesColoursAndShowsBackgroundAndClearedRowsAsRed
         for (int c = 0; c < 80; ++c) {
             const std::uint8_t a = text_memory[t * 80 + c].attribute;
             for (const int nibble : {a & 15, a >> 4})
-                ASSERT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14) << t << "," << c << ": " << int(a);
+                ASSERT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14)
+                    << t << "," << c << ": " << int(a);
         }
     }
-    EXPECT_EQ(text_memory[3 * 80 + 3].attribute, 0x44);   // background entry 0 reads the cleared texel
+    EXPECT_EQ(text_memory[3 * 80 + 3].attribute, 0x44);    // background entry 0 reads the cleared texel
     EXPECT_EQ(text_memory[10 * 80 + 14].attribute, 0xEE);  // texel 20 = 0xFF
     EXPECT_EQ(text_memory[10 * 80 + 0].attribute, static_cast<std::uint8_t>(((6 * 37) | 0x44) & 0xEE));
 

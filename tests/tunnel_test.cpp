@@ -71,7 +71,7 @@ TEST(RenderTunnel, TakesLowNibbleFromUpperPixelAndHighFromLower) {
 
 TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
     std::memset(height_map, 0, sizeof height_map);
-    height_map[64] = 0xAB;  // row 1, column 0
+    height_map[64] = 0xAB;                        // row 1, column 0
     for (std::uint16_t& e : twisted_map) e = 63;  // depth 0, angle 63
     overlay_enable = 0;
     render_tunnel(0, 1);

@@ -46,7 +46,8 @@ TEST(VgaFont, ShadesHoldAQuarterHalfAndThreeQuartersOfTheirDots) {
     const std::uint8_t shades[] = {0xB0, 0xB1, 0xB2};
     for (const std::uint8_t code : shades)
         for (int line = 0; line < 16; ++line)
-            EXPECT_EQ(std::popcount(glyph(code)[line]), lit_dots(code) / 16) << std::hex << int{code} << " line " << line;
+            EXPECT_EQ(std::popcount(glyph(code)[line]), lit_dots(code) / 16)
+                << std::hex << int{code} << " line " << line;
 }
 
 // Which cell edges each box-drawing character's lines reach.

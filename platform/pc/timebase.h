@@ -92,7 +92,8 @@ constexpr Fraction event_seconds(EventLength length) {
     return {length.timer_clocks * pit_clock_denominator, length.events * pit_clock_numerator_hz};
 }
 // The chip's samples a second: 105,000,000 / (88 x 24), 49715.9.
-constexpr Fraction chip_sample_rate_hz = {pit_clock_numerator_hz, pit_clock_denominator * timer_clocks_per_chip_sample};
+constexpr Fraction chip_sample_rate_hz = {pit_clock_numerator_hz,
+                                          (pit_clock_denominator * timer_clocks_per_chip_sample)};
 constexpr EventLength chip_sample_length = {timer_clocks_per_chip_sample, 1};
 
 // Timer clocks from the start of event 0 to the start of event `events`.

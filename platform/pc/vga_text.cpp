@@ -20,7 +20,8 @@ template <typename Pixel>
 constexpr std::array<std::array<Pixel, 8>, 256> make_dot_masks() {
     std::array<std::array<Pixel, 8>, 256> masks{};
     for (std::size_t bits = 0; bits < 256; ++bits)
-        for (std::size_t x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+        for (std::size_t x = 0; x < 8; ++x)
+            masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
     return masks;
 }
 template <typename Pixel>
@@ -54,8 +55,9 @@ CellLook<Pixel> look_of(TextCell cell, bool blink_enabled, bool characters_lit, 
         if ((attribute & 0x80) && !characters_lit) foreground = background;
     }
     const Pixel fore = colours[foreground], back = colours[background];
-    return {vga_font[cell.character], (cell.character & 0xE0) == 0xC0, fore, back, repeated(back),
-            repeated(static_cast<Pixel>(fore ^ back))};
+    const bool line_graphics = (cell.character & 0xE0) == 0xC0;
+    const Word difference = repeated(static_cast<Pixel>(fore ^ back));
+    return {vga_font[cell.character], line_graphics, fore, back, repeated(back), difference};
 }
 
 // Both outputs share this walk; only the pixel type and colour table differ.
@@ -99,9 +101,7 @@ constexpr std::uint8_t identity_indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 
 }  // namespace
 
-VgaScreen vga_screen_now() {
-    return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()};
-}
+VgaScreen vga_screen_now() { return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()}; }
 
 std::uint64_t vga_frames_at(std::uint64_t elapsed_ns) {
     return scale_exactly(elapsed_ns, vga_dot_clock_hz, vga_dots_per_frame * ns_per_second, Rounding::down);

@@ -85,7 +85,8 @@ std::vector<Pattern> read_song(const std::string& path) {
         }
         if (patterns.empty()) fail("row before the first pattern");
         if (next_row == rows_per_pattern) fail("more than 64 rows");
-        if (first.size() != 2 || static_cast<std::size_t>(std::atoi(first.c_str())) != next_row) fail("expected row " + std::to_string(next_row));
+        if (first.size() != 2 || static_cast<std::size_t>(std::atoi(first.c_str())) != next_row)
+            fail("expected row " + std::to_string(next_row));
         std::string rest;
         for (std::size_t w = 1; w < item.words.size(); ++w) rest += item.words[w] + " ";
         std::istringstream cells(rest);
