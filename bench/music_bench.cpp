@@ -3,10 +3,9 @@
 // chip with its waveform gate, WAV file).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +94,7 @@ double chip_cpu_ns_per_sample(bool sleep_between_ticks) {
     std::size_t next_write = 0;
     std::int64_t cpu_ns = 0;
     for (std::uint64_t tick = 0; tick < ticks; ++tick) {
-        timespec before, after;
+        timespec before{}, after{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
         for (; next_write < recorded_writes.size() &&
                recorded_writes[next_write].clock <= host::timer_clock_of_show_tick(tick);

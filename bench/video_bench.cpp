@@ -20,7 +20,7 @@ namespace {
 using namespace intro::host;
 
 void draw(std::uint64_t tick, std::vector<std::uint8_t>& indices) {
-    const double t = static_cast<double>(tick);
+    const auto t = static_cast<double>(tick);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 80; ++x) {
             const double plasma =

@@ -22,7 +22,7 @@ void draw_point_object(std::uint8_t angle, std::int16_t count, std::int8_t x, st
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* record = &points[3 * i];
         const int s = point_scale[record[0]];
-        const std::uint8_t a = static_cast<std::uint8_t>(record[1] + angle);
+        const auto a = static_cast<std::uint8_t>(record[1] + angle);
         // Arithmetic shifts: the offsets round towards minus infinity.
         const int dx = (sine_table[a] * s) >> 8;
         const int dy = (sine_table[static_cast<std::uint8_t>(a + 64)] * s) >> 8;

@@ -67,7 +67,7 @@ TEST(ShatterScreen, WarmCellsTakeTheLastFiveDrawsInColumnOrder) {
     set_random_state(777);
     for (int i = 0; i < 510; ++i) random15();
     for (int c = 38; c <= 42; ++c) {
-        const std::uint8_t expected = static_cast<std::uint8_t>((random15() & 0xEE) | 0x44);
+        const auto expected = static_cast<std::uint8_t>((random15() & 0xEE) | 0x44);
         EXPECT_EQ(cell(19, c).attribute, expected) << "column " << c;
         for (int nibble : {expected & 0x0F, expected >> 4})
             EXPECT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14);

@@ -134,7 +134,7 @@ TEST(FireStep, AveragesDropTheirLowerNibble) {
 
 TEST(FireStep, EveryByteIsAColourInBothNibblesAndTheBottomStaysHot) {
     set_random_state(seed);
-    for (int n = 0; n < 1024; ++n) fire_buffer[n] = static_cast<std::uint8_t>(random15());
+    for (std::uint8_t& byte : fire_buffer) byte = static_cast<std::uint8_t>(random15());
     for (std::uint32_t step = 0; step < 20; ++step) {
         const StepDraws d = draws_from(seed + step);
         set_random_state(seed + step);

@@ -43,6 +43,7 @@ inline void stop_fm_recording() { host::set_port_observer(nullptr); }
 // The recorded writes without their clocks.
 inline std::vector<RegisterWrite> recorded_register_writes() {
     std::vector<RegisterWrite> writes;
+    writes.reserve(recorded_writes.size());
     for (const TimedWrite& w : recorded_writes) writes.push_back({w.reg, w.value});
     return writes;
 }

@@ -65,7 +65,7 @@ TEST_P(RunImage, UnpacksToItsSourceAndWritesNothingElse) {
 
     // A sentinel shows any byte written outside the image's own span.
     constexpr std::uint8_t untouched = 0xA5;
-    std::array<std::uint8_t, 8192> destination;
+    std::array<std::uint8_t, 8192> destination{};
     destination.fill(untouched);
     unpack_runs(c.image, destination.data() + c.start);
     for (std::size_t i = 0; i < c.unpacked_bytes; ++i)

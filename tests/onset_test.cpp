@@ -362,7 +362,7 @@ TEST(OnsetTest, OnsetsOfTheHeadlessShowFallOnThePlayerGrid) {
     }
     ASSERT_GT(onsets.size(), 0u) << "no onset found";
     std::sort(errors_ms.begin(), errors_ms.end());
-    const double n = static_cast<double>(onsets.size());
+    const auto n = static_cast<double>(onsets.size());
     std::printf("%zu onsets; |error| median %.2f ms, 90%% %.2f ms, 99%% %.2f ms, max %.2f ms\n", onsets.size(),
                 errors_ms[errors_ms.size() / 2], errors_ms[errors_ms.size() * 9 / 10],
                 errors_ms[errors_ms.size() * 99 / 100], errors_ms.back());

@@ -87,7 +87,7 @@ struct ModelTerminal {
     void glyph(const std::string& utf8) {
         std::uint8_t byte = 0x20;
         if (utf8 != " " && !utf8_to_cp437(utf8, byte)) faults.push_back("glyph " + utf8);
-        if (wrap_pending) faults.push_back("a glyph written past the last column");
+        if (wrap_pending) faults.emplace_back("a glyph written past the last column");
         cells[static_cast<std::size_t>(row * width + column)] = {byte, foreground, background, blink};
         if (column == width - 1) wrap_pending = true;
         else ++column;

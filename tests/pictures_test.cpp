@@ -164,7 +164,7 @@ class UnpackRunsTest : public ::testing::TestWithParam<UnpackCase> {};
 
 TEST_P(UnpackRunsTest, WritesEachCountOfThePreviousValue) {
     const UnpackCase& c = GetParam();
-    std::array<std::uint8_t, 600> destination;
+    std::array<std::uint8_t, 600> destination{};
     destination.fill(0xAA);
     unpack_runs(c.image.data(), destination.data() + 1);
     EXPECT_EQ(destination[0], 0xAA);

@@ -142,7 +142,7 @@ TEST_F(Scene0, ImagesUnpackAtCanvasRowsTwoAndTwentyFive) {
 
 TEST_F(Scene0, EndsAtBeat576AndUsesUpPendingTicks) {
     run_to_beat(575);
-    const std::uint16_t last = static_cast<std::uint16_t>(ticks_done + 4);
+    const auto last = static_cast<std::uint16_t>(ticks_done + 4);
     const std::uint8_t u_before = fx_params[0];
     run_pass_with_ticks(4 + 50);
     EXPECT_EQ(scene_index, 1);

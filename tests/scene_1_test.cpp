@@ -118,7 +118,7 @@ TEST_F(Scene1, TheLastFlightLeavesThroughTheTopRight) {
 
 TEST_F(Scene1, EndsAtBeat576AndConsumesThePendingTicksWithoutBeats) {
     run_to_beat(575);
-    const std::uint16_t last_beat_tick = static_cast<std::uint16_t>(ticks_done + 4);
+    const auto last_beat_tick = static_cast<std::uint16_t>(ticks_done + 4);
     run_pass_with_ticks(4 + 9);
     EXPECT_EQ(ticks_done, last_beat_tick + 9);
     EXPECT_EQ(scene_beat, beat_marker_8192);

@@ -19,7 +19,7 @@ namespace {
 using intro::testing::temp_path;
 
 struct Pass {
-    unsigned long tick, timer_ticks, scene_index, scene_beat;
+    unsigned long tick = 0, timer_ticks = 0, scene_index = 0, scene_beat = 0;
     std::string hash;
 };
 

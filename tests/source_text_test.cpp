@@ -16,7 +16,7 @@ namespace {
 using source_text::Item;
 
 std::string write_source(const std::string& name, const std::string& text) {
-    const std::string path = intro::testing::temp_path(name);
+    std::string path = intro::testing::temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

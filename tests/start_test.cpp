@@ -31,7 +31,7 @@ using namespace intro::host;
 using namespace intro::testing;
 
 struct Pass {
-    std::uint64_t tick, timer_ticks, scene_index, scene_beat;
+    std::uint64_t tick = 0, timer_ticks = 0, scene_index = 0, scene_beat = 0;
     std::string hash;
     bool operator==(const Pass&) const = default;
 };

@@ -140,7 +140,7 @@ TEST(PrepareMapVariant, FireTextureColumnsAndRows) {
     EXPECT_EQ(random_state(), reference::advanced(12345, 1024));
 
     for (int i = 0; i < 1024; ++i) {
-        std::uint8_t value = static_cast<std::uint8_t>(expected.next() & 0xFF);
+        auto value = static_cast<std::uint8_t>(expected.next() & 0xFF);
         if (i % 16 == 0) {
             EXPECT_EQ(fire_buffer[i], 0xFF) << i;
         } else if (i % 16 == 7) {

@@ -122,7 +122,7 @@ TEST(VgaFont, UmlautVowelsAreTheirVowelsWithTwoDots) {
 
 // A frame rendered from a page the test fills itself.
 struct Frame {
-    TextCell cells[text_cells];
+    TextCell cells[text_cells]{};
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(vga_width * vga_height);
     int cursor_column = -1, cursor_row = -1;
     bool blink_enabled = false;

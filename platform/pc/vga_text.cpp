@@ -71,15 +71,15 @@ void render(const VgaScreen& screen, VgaPhase phase, const Pixel* colours, std::
                 look_of(screen.cells[row * text_columns + column], screen.blink_enabled, phase.characters_lit, colours);
         const bool cursor_here = phase.cursor_lit && screen.cursor_row == row && screen.cursor_column >= 0 &&
                                  screen.cursor_column < text_columns;
-        for (int line = 0; line < vga_cell_height; ++line) {
-            const auto scan_line = static_cast<std::size_t>(row * vga_cell_height + line);
+        for (std::size_t line = 0; line < vga_cell_height; ++line) {
+            const std::size_t scan_line = static_cast<std::size_t>(row) * vga_cell_height + line;
             auto* const line_start = reinterpret_cast<Pixel*>(first_line + scan_line * pitch_bytes);
             Pixel* out = line_start;
             for (const CellLook<Pixel>& look : looks) {
                 const std::uint8_t bits = look.glyph[line];
                 const Pixel* const mask = dot_masks<Pixel>[bits].data();
                 for (int x = 0; x < 8; x += pixels_per_word<Pixel>) {
-                    Word dots;
+                    Word dots = 0;
                     std::memcpy(&dots, mask + x, sizeof dots);
                     dots = look.background_word ^ (dots & look.difference_word);
                     std::memcpy(out + x, &dots, sizeof dots);
