@@ -72,6 +72,12 @@ bool does_beat_work(const SceneClock& clock) {
 
 std::int16_t ticks_pending() { return static_cast<std::int16_t>(timer_ticks.load() - ticks_done); }
 
+void skip_ahead() {
+    // A flood of keys skips as far as the scene can go, and no further than
+    // the catch-up can tell the ticks still ahead.
+    if (ticks_pending() < skip_pending_limit) timer_ticks.fetch_add(ticks_per_skip);
+}
+
 void catch_up(const SceneClock& clock, void (*tick_steps)(), void (*timeline)(std::uint16_t beat)) {
     // The timer is read again on every pass: beats are never dropped, only
     // frames. The signed distance keeps the loop going across a wrap of the

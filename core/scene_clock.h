@@ -34,6 +34,9 @@ std::int16_t ticks_pending();
 // 3072 ticks), and the count never gets so far ahead that the ticks arriving
 // meanwhile would carry the distance past 32767 and make it read negative.
 constexpr std::int16_t skip_pending_limit = 16384;
+// A skip key: ticks_per_skip more ticks to catch up on, while fewer than
+// skip_pending_limit are pending.
+void skip_ahead();
 
 // Scene state written by timelines and per-tick steps, read by the effects.
 extern std::uint8_t fx_params[5];

@@ -133,6 +133,24 @@ TEST(ChipSkipTest, LeavesTheStateThatRenderingTheSamplesWould) {
     EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the notes sound";
 }
 
+// Every frequency multiplier the chip has (0x20-0x35's low nibble: 1/2, 1,
+// 2 ... 10, 10, 12, 12, 15, 15) moves an operator's phase on as rendering
+// does, each on the modulator and on the carrier.
+TEST(ChipSkipTest, EveryMultiplierMovesThePhaseAsRenderingDoes) {
+    for (std::uint8_t multiplier = 0; multiplier < 16; ++multiplier) {
+        static OplChip skipped, rendered;
+        const auto modulator = static_cast<std::uint8_t>(0x20 | multiplier);
+        const auto carrier = static_cast<std::uint8_t>(0x20 | (multiplier + 7) % 16);
+        for (OplChip* chip : {&skipped, &rendered}) keyed_note(*chip, modulator, carrier, 15, 0);
+        render(skipped, 100);
+        render(rendered, 100);
+        constexpr std::uint32_t count = 12'345;
+        ASSERT_TRUE(host::opl_chip_skip(skipped, count)) << int{multiplier};
+        render(rendered, count);
+        EXPECT_EQ(render(skipped, 2'000), render(rendered, 2'000)) << "multiplier " << int{multiplier};
+    }
+}
+
 // An envelope on its way (a slow attack, a release), vibrato or the rhythm
 // section: the chip cannot be moved on by its phases alone.
 TEST(ChipSkipTest, RefusedWhileAnythingButThePhasesMoves) {

@@ -155,6 +155,23 @@ protected:
     }
 };
 
+// A skip adds its 96 ticks only while fewer than 16384 are pending: counted
+// from ticks_done, across a wrap of the count too.
+TEST_F(SceneClock, ASkipAddsItsTicksOnlyWhileFewerThan16384ArePending) {
+    struct Case {
+        std::uint16_t done, pending;
+        bool skips;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true},
+                          Case{0, 16384, false}, Case{5, 16400, false}, Case{65500, 16383, true},
+                          Case{65500, 16384, false}}) {
+        ticks_done = c.done;
+        timer_ticks.store(static_cast<std::uint16_t>(c.done + c.pending));
+        skip_ahead();
+        EXPECT_EQ(ticks_pending(), c.pending + (c.skips ? ticks_per_skip : 0)) << c.done << " + " << c.pending;
+    }
+}
+
 TEST_F(SceneClock, FirstCallBeforeAnyTickConsumesNothing) {
     run_scene_0();
     EXPECT_EQ(ticks_done, 0);
@@ -247,15 +264,17 @@ struct RowCase {
     int first_beat_after;                 // ticks from the start to beat 1
     std::uint16_t end_beat, parked_beat;  // parked: scene_beat after a skip across the end
     std::uint8_t next_scene;
-    bool beats_on_the_marker;  // its timeline still runs after the end
+    bool beats_on_the_marker;             // its timeline still runs after the end
+    std::uint16_t capped_beat;            // scene_beat however far past the end the ticks go
 };
 
 const RowCase row_cases[] = {
-    {0, 0, 0, 1, 576, beat_marker_4096, 1, false},
-    {1, 2301, beat_marker_4096, 4, 576, beat_marker_8192, 2, false},
-    {2, 4605, beat_marker_8192, 4, 576, beat_marker_4096, 3, true},
-    {3, 6909, beat_marker_4096, 4, 768, beat_marker_8192, 4, true},
-    {4, 9981, beat_marker_8192, 3, 383, 383 + 14, scene_index_end, true},
+    {0, 0, 0, 1, 576, beat_marker_4096, 1, false, beat_marker_4096},
+    {1, 2301, beat_marker_4096, 4, 576, beat_marker_8192, 2, false, beat_marker_8192},
+    {2, 4605, beat_marker_8192, 4, 576, beat_marker_4096, 3, true, beat_marker_4096},
+    {3, 6909, beat_marker_4096, 4, 768, beat_marker_8192, 4, true, beat_marker_8192},
+    // The last scene parks on nothing: its count goes on up to 576.
+    {4, 9981, beat_marker_8192, 3, 383, 383 + 14, scene_index_end, true, 576},
 };
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << "scene " << c.scene; }
@@ -310,6 +329,19 @@ TEST_P(SceneClockRow, ASkipAcrossTheEndPlaysTheLastBeatsAndStaysInTheScene) {
     EXPECT_EQ(ticks_done, timer_ticks.load());
     EXPECT_EQ(scene_beat, c.parked_beat);
     EXPECT_EQ(scene_index, c.next_scene);
+}
+
+// A thousand beats' worth of ticks past the end, all in the call that ends the
+// scene: the count stops at its marker, or the last scene's at its cap.
+TEST_P(SceneClockRow, TicksFarPastTheEndLeaveTheCountAtItsCap) {
+    const RowCase& c = GetParam();
+    scene_beat = static_cast<std::uint16_t>(c.end_beat - 1);
+    while ((ticks_done & 3) != (c.scene == 4 ? 0 : 1)) ++ticks_done;
+    timer_ticks.store(ticks_done);
+    catch_up_by(4 * 1000);
+    EXPECT_EQ(scene_beat, c.capped_beat);
+    EXPECT_EQ(scene_index, c.next_scene);
+    EXPECT_EQ(ticks_done, timer_ticks.load());
 }
 
 // Scenes 0 to 3: each hands over to the next.

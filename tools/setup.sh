@@ -4,8 +4,8 @@
 #   tools/setup.sh PRESET [TARGET...]
 #
 # Installs the Debian packages of packages.txt that are missing (for the web
-# preset also npm), adds a deb-src entry so that the build can fetch the FM
-# core's source package, configures the preset the first time, then builds
+# preset also npm, and a deb-src entry so that the page's build can fetch the
+# FM core's source package), configures the preset the first time, then builds
 # TARGET (everything when none is named). A step with work to do prints one
 # line; all that the tools say goes to build/setup-PRESET.log, and the end of
 # it is shown when a step fails.
@@ -61,9 +61,10 @@ needs_root() {
     ((EUID == 0)) || command -v sudo >/dev/null || { say "$1 needs root, or sudo"; exit 1; }
 }
 
-# Every build compiles the FM chip's core from Debian's source package of
-# AdPlug (apt-get source), which needs a deb-src entry for the same archive.
-if ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug'; then
+# The page compiles the FM chip's core from Debian's source package of AdPlug
+# (apt-get source), which needs a deb-src entry for the same archive; native
+# builds link it from libadplug-dev.
+if [[ $preset == web ]] && ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug'; then
     what="Adding Debian's source packages to apt"
     needs_root "$what"
     say "$what"

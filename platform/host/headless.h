@@ -22,7 +22,7 @@ struct ScreenShot {
 struct HeadlessSetup {
     std::uint8_t sound_answer = '0';            // the key that answers the prompt
     // A run from a start point: the passes before this tick are played
-    // (start_point.h) and nothing of them is recorded; keys, screens and the
+    // (show_host.h) and nothing of them is recorded; keys, screens and the
     // tick limit lie after it (a key at TICK comes after the frame of TICK).
     std::uint64_t start_tick = 0;
     std::optional<std::uint64_t> stop_after_tick;  // ESC after the pass that follows this tick

@@ -19,7 +19,7 @@ namespace intro::host {
     F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_GetRendererInfo) F(SDL_GetRendererOutputSize)                 \
     F(SDL_RenderSetVSync) F(SDL_SetRenderTarget) F(SDL_SetRenderDrawColor) F(SDL_RenderClear) F(SDL_RenderCopy)      \
     F(SDL_RenderPresent) F(SDL_CreateTexture) F(SDL_DestroyTexture) F(SDL_SetTextureScaleMode) F(SDL_LockTexture)    \
-    F(SDL_UnlockTexture) F(SDL_GL_GetProcAddress)
+    F(SDL_UnlockTexture) F(SDL_GL_GetProcAddress) F(SDL_GetVersion)
 
 struct SdlLibrary {
 #define INTRO_SDL_POINTER(name) decltype(&::name) name;

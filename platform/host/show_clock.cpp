@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/scene_clock.h"
+#include "program/entry.h"
 #include "platform/pc/machine.h"
 
 namespace intro::host {
@@ -12,16 +13,13 @@ namespace {
 
 constexpr std::uint64_t ticks_per_beat = 4;
 
-// The main loop tests the scenes in this order within a pass, so a scene
-// that comes after the one that ends in the order runs in that same pass
-// (scene 2 after scene 1); the others start in the next.
-constexpr int main_loop_scene_order[show_scene_count] = {4, 3, 1, 2, 0};
-
+// Whether the main loop tests scene `next` after scene `ending` in a pass
+// (program/entry.h): then it starts in the pass the other one ends in.
 bool runs_later_in_the_pass(int next, int ending) {
     int next_at = 0, ending_at = 0;
     for (int i = 0; i < show_scene_count; ++i) {
-        if (main_loop_scene_order[i] == next) next_at = i;
-        if (main_loop_scene_order[i] == ending) ending_at = i;
+        if (main_loop_scene_order[i].scene == next) next_at = i;
+        if (main_loop_scene_order[i].scene == ending) ending_at = i;
     }
     return next_at > ending_at;
 }

@@ -21,11 +21,12 @@
 #include "platform/host/headless.h"
 #include "platform/host/output_file.h"
 #include "platform/host/show_clock.h"
-#include "platform/host/start_point.h"
+#include "platform/host/show_host.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
+#include "platform/main/version_report.h"
 #include "platform/pc/machine.h"
 #include "program/entry.h"
 
@@ -225,10 +226,12 @@ void open_speakers(const Options& options) {
     open_live_audio_at_first_write(tell_no_audio_device);
 }
 
-// A live run from a start point: the speakers join there.
-std::optional<StartPoint> live_start_point(const Options& options) {
-    if (options.start_tick == 0) return std::nullopt;
-    return StartPoint{options.start_tick, join_live_audio};
+// A live run: the speakers join at the start point.
+ShowSetup live_show(const Options& options) {
+    return {.sound_answer = options.sound_answer,
+            .start_tick = options.start_tick,
+            .joined = join_live_audio,
+            .outputs_failed = an_output_failed};
 }
 
 int play_in_terminal(const Options& options) {
@@ -239,16 +242,22 @@ int play_in_terminal(const Options& options) {
     // write: the reset made only when music was chosen, before the timer is
     // hooked, so that no interrupt can wait for it.
     open_speakers(options);
-    if (!install_terminal({options.sound_answer, options.colours, live_start_point(options)})) {
+    if (!install_terminal({live_show(options), options.colours})) {
         close_live_audio();
         return status_failed;
     }
     intro::run_intro();
     const bool cut_short = an_output_failed();
-    finish_terminal();
+    const ShowEnd end = finish_terminal();
     close_live_audio();
     finish_sound_files();
     std::vector<std::string> problems;
+    if (end == ShowEnd::no_answer) {
+        for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video}) file->discard();
+        for (OutputFile& file : outputs.screens) file.discard();
+        complain("input closed before the sound choice; give --sound on or --sound off");
+        return status_refused;
+    }
     commit_outputs(outputs, cut_short, problems);
     return report(problems);
 }
@@ -265,7 +274,7 @@ int play_in_window(const Options& options) {
     start_sound_files(options, outputs);
     // As in the terminal: the device opens at the chip's first write.
     open_speakers(options);
-    const WindowEnd end = run_show_in_window({options.sound_answer, live_start_point(options)}, intro::run_intro);
+    const WindowEnd end = run_show_in_window(live_show(options), intro::run_intro);
     const bool cut_short = an_output_failed();
     close_live_audio();
     finish_sound_files();
@@ -303,6 +312,10 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, options, complaint)) refuse(complaint);
     if (options.help) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(version_report().c_str(), stdout);
         return 0;
     }
     if (options.list_scenes) {

@@ -46,6 +46,7 @@ const char* const usage =
     "                         --sound on unless told otherwise; --ticks and --key apply\n"
     "  --video-fps 60         60 frames a second instead of the show's 72.8\n"
     "  --video-scale 2        1600x1200 instead of 800x600\n"
+    "  --version              the program's version, and its libraries' as built and as loaded\n"
     "  --help                 this text\n";
 
 namespace {
@@ -182,6 +183,8 @@ void read_options(int argc, const char* const* argv, Options& options) {
         };
         if (option == "--help") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--scenes") {
             options.list_scenes = true;
         } else if (option == "--start") {

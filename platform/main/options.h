@@ -29,6 +29,7 @@ struct Options {
     bool video_60_fps = false; // else a frame per tick
     int video_scale = 1;       // 1: 800x600, 2: 1600x1200
     bool help = false;
+    bool version = false;
     bool list_scenes = false;  // --scenes
 };
 

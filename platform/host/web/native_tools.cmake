@@ -13,7 +13,6 @@ if(NOT EXISTS ${native_dir}/CMakeCache.txt)
             ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${native_dir} -G ${CMAKE_GENERATOR}
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DINTRO_BENCHMARKS=OFF
             -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${native_dir}/bin
-            -DINTRO_ADPLUG_SOURCE_DIR=${CMAKE_BINARY_DIR}/adplug-source
     OUTPUT_FILE ${native_dir}-configure.log
     ERROR_FILE ${native_dir}-configure.log
     RESULT_VARIABLE native_configured)

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/host/quiet_stderr.h"
 #include "platform/host/sdl_library.h"
+#include "platform/host/show_host.h"
 #include "platform/host/wall_clock.h"
 #include "platform/host/window/keys.h"
 #include "platform/host/window/layout.h"
@@ -74,14 +75,8 @@ struct Exchange {
 std::atomic<bool> wake_posted{false};
 Uint32 wake_event = 0;
 
-// The show's thread's own.
-struct ShowSide {
-    std::optional<std::uint8_t> sound_answer;
-    void (*start_point_reached)() = nullptr;
-    std::uint64_t interrupts_seen = 0;
-    bool escape_read = false;  // ESC reached the show during the show
-    Page handed_over;
-} show_side;
+// The show's thread's own: the page it last handed over.
+Page handed_over;
 
 // The window's thread's own.
 struct WindowSide {
@@ -119,8 +114,8 @@ void wake_window() {
 // Hands the page over when it differs from the one last handed over.
 void hand_over_page() {
     const Page now = page_now();
-    if (same_page(now, show_side.handed_over)) return;
-    show_side.handed_over = now;
+    if (same_page(now, handed_over)) return;
+    handed_over = now;
     {
         std::lock_guard<std::mutex> lock(exchange.mutex);
         exchange.page = now;
@@ -129,49 +124,56 @@ void hand_over_page() {
     wake_window();
 }
 
-// The backend, on the show's thread.
+// The show's host, on the show's thread.
 
 void window_console_write(const char* text) {
     teletype_write(text);
     hand_over_page();
 }
 
-std::uint8_t window_key_read() {
-    if (show_side.sound_answer) {
-        const std::uint8_t answer = *show_side.sound_answer;
-        show_side.sound_answer.reset();
-        return answer;
-    }
-    std::unique_lock<std::mutex> lock(exchange.mutex);
-    exchange.changed.wait(lock, [] { return exchange.closed || !exchange.keys.empty(); });
-    // The window is gone: the prompt takes "0", the show ESC.
-    if (exchange.closed) return text_mode_set() ? key_escape : '0';
-    const std::uint8_t key = exchange.keys.take();
-    if (key == key_escape && text_mode_set()) show_side.escape_read = true;
-    return key;
-}
-
-bool window_key_pending() {
-    hand_over_page();
-    std::unique_lock<std::mutex> lock(exchange.mutex);
-    for (;;) {
-        if (exchange.closed || !exchange.keys.empty()) return true;
-        // A tick since the last look lets the main loop draw the next frame.
-        const std::uint64_t taken = timer_interrupts_taken();
-        if (taken != show_side.interrupts_seen) {
-            show_side.interrupts_seen = taken;
-            return false;
-        }
-        exchange.changed.wait(lock);
-    }
-}
-
 // The console and the show share the one text page the window shows.
 void window_enter_text_mode() {}
+
+void window_wait_for_key() {
+    std::unique_lock<std::mutex> lock(exchange.mutex);
+    exchange.changed.wait(lock, [] { return exchange.closed || !exchange.keys.empty(); });
+}
+
+void window_wait(std::uint64_t ticks_seen) {
+    std::unique_lock<std::mutex> lock(exchange.mutex);
+    exchange.changed.wait(lock, [ticks_seen] {
+        return exchange.closed || !exchange.keys.empty() || timer_interrupts_taken() != ticks_seen;
+    });
+}
+
+bool window_key_waiting() {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    return !exchange.keys.empty();
+}
+
+std::uint8_t window_take_key() {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    return exchange.keys.take();
+}
+
+bool window_closed() {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    return exchange.closed;
+}
 
 void note_tick() {
     { std::lock_guard<std::mutex> lock(exchange.mutex); }
     exchange.changed.notify_all();
+}
+
+void start_clock() {
+    on_timer_interrupt(note_tick);
+    start_wall_clock();
+}
+
+void stop_clock() {
+    stop_wall_clock();
+    on_timer_interrupt(nullptr);
 }
 
 // The window, on the thread that opened it.
@@ -399,19 +401,6 @@ bool rasterises_on_processor(SDL_Renderer* renderer) {
     return false;
 }
 
-void start_clock() {
-    on_timer_interrupt(note_tick);
-    start_wall_clock();
-}
-
-// On the show's thread, once the start point's frame is drawn: the next
-// tick falls due one tick period from now, and key_pending hands the frame over.
-void go_live_at_start_point() {
-    show_side.interrupts_seen = timer_interrupts_taken();
-    if (show_side.start_point_reached) show_side.start_point_reached();
-    start_clock();
-}
-
 }  // namespace
 
 bool open_window(std::string& reason) {
@@ -477,7 +466,7 @@ bool open_window(std::string& reason) {
         exchange.closed = false;
         exchange.show_over = false;
     }
-    show_side = ShowSide{};
+    handed_over = Page{};
     // The PC's screen before the program starts: DOS's, cleared.
     teletype_clear();
     hand_over_page();
@@ -491,22 +480,23 @@ bool open_window(std::string& reason) {
     return true;
 }
 
-WindowEnd run_show_in_window(const WindowSetup& setup, void (*show)()) {
-    show_side.sound_answer = setup.sound_answer;
-    show_side.interrupts_seen = timer_interrupts_taken();
-    const Backend backend{window_console_write, window_key_read, window_key_pending, window_enter_text_mode};
-    if (setup.start) {
-        show_side.start_point_reached = setup.start->reached;
-        install_from_start_point(backend, setup.start->tick, go_live_at_start_point);
-    } else {
-        install_backend(backend);
-        start_clock();
-    }
-    std::thread show_thread([show] {
+WindowEnd run_show_in_window(const ShowSetup& setup, void (*show)()) {
+    const ShowHost window{.console_write = window_console_write,
+                          .enter_text_mode = window_enter_text_mode,
+                          .show_page = hand_over_page,
+                          .wait_for_key = window_wait_for_key,
+                          .wait = window_wait,
+                          .key_waiting = window_key_waiting,
+                          .take_key = window_take_key,
+                          .ended = window_closed,
+                          .keys_ended = window_closed,
+                          .start_clock = start_clock,
+                          .stop_clock = stop_clock};
+    install_show(window, setup);
+    ShowEnd end = ShowEnd::over;
+    std::thread show_thread([show, &end] {
         show();
-        // The last pass drew a frame and never came back to key_pending.
-        reach_start_point_at_end();
-        hand_over_page();
+        end = finish_show();
         {
             std::lock_guard<std::mutex> lock(exchange.mutex);
             exchange.show_over = true;
@@ -518,10 +508,8 @@ WindowEnd run_show_in_window(const WindowSetup& setup, void (*show)()) {
         return exchange.show_over;
     });
     show_thread.join();
-    stop_wall_clock();
-    on_timer_interrupt(nullptr);
     if (!window_side.fault.empty()) return WindowEnd::failed;
-    return exchange.closed || show_side.escape_read ? WindowEnd::user_left : WindowEnd::show_over;
+    return end == ShowEnd::over ? WindowEnd::show_over : WindowEnd::user_left;
 }
 
 void hold_last_page() {
