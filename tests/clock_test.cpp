@@ -162,9 +162,9 @@ TEST_F(SceneClock, ASkipAddsItsTicksOnlyWhileFewerThan16384ArePending) {
         std::uint16_t done, pending;
         bool skips;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true},
-                          Case{0, 16384, false}, Case{5, 16400, false}, Case{65500, 16383, true},
-                          Case{65500, 16384, false}}) {
+    for (const Case& c :
+         {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true}, Case{0, 16384, false},
+          Case{5, 16400, false}, Case{65500, 16383, true}, Case{65500, 16384, false}}) {
         ticks_done = c.done;
         timer_ticks.store(static_cast<std::uint16_t>(c.done + c.pending));
         skip_ahead();
@@ -264,8 +264,8 @@ struct RowCase {
     int first_beat_after;                 // ticks from the start to beat 1
     std::uint16_t end_beat, parked_beat;  // parked: scene_beat after a skip across the end
     std::uint8_t next_scene;
-    bool beats_on_the_marker;             // its timeline still runs after the end
-    std::uint16_t capped_beat;            // scene_beat however far past the end the ticks go
+    bool beats_on_the_marker;   // its timeline still runs after the end
+    std::uint16_t capped_beat;  // scene_beat however far past the end the ticks go
 };
 
 const RowCase row_cases[] = {
