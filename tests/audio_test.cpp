@@ -2,13 +2,16 @@
 // pitch, and the timing of the music in the rendered samples, checked
 // against the timer's own grid and against AdPlug's player.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fm_recorder.h"
@@ -222,6 +225,95 @@ void play_song(std::uint32_t ticks, const std::string& wav, const std::string& c
     if (!capture.empty()) {
         EXPECT_TRUE(capture_file.commit(complaint)) << complaint;
     }
+}
+
+struct PipedWav {
+    std::string bytes;   // all that came through the pipe
+    std::string failure;  // the complaint at commit, if any
+};
+
+// The song for `ticks` ticks into a WAV on a pipe, read on the other end.
+PipedWav play_song_into_a_pipe(std::uint32_t ticks, std::optional<std::uint64_t> run_samples) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    PipedWav piped;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            piped.bytes.append(buffer, static_cast<std::size_t>(n));
+    });
+    host::reset_machine();
+    host::attach_fm_ports();
+    {
+        host::OutputFile file;
+        std::string complaint;
+        const bool created = file.create("--wav", "/dev/fd/" + std::to_string(ends[1]), complaint);
+        ::close(ends[1]);
+        if (created) {
+            host::start_wav(file, 0, run_samples);
+            drive_song(ticks);
+            host::finish_wav();
+            if (!file.commit(complaint)) piped.failure = complaint;
+        } else {
+            piped.failure = complaint;
+        }
+    }
+    host::detach_fm_ports();
+    reader.join();
+    ::close(ends[0]);
+    return piped;
+}
+
+std::uint32_t little_endian_32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// A pipe is read as it is made: its header is final from the first byte.
+TEST(WavTest, APipeGetsTheRunsLengthUpFrontOrTheStreamedOne) {
+    constexpr std::uint32_t ticks = 60;
+    const std::uint64_t samples = host::wav_samples_of_run(0, ticks);
+    ASSERT_EQ(samples, std::uint64_t{ticks} * 16384 / 24);
+    const struct {
+        std::optional<std::uint64_t> run_samples;
+        std::uint32_t riff_size, data_size;
+        std::string failure;
+    } cases[] = {
+        {samples, static_cast<std::uint32_t>(36 + 2 * samples), static_cast<std::uint32_t>(2 * samples), ""},
+        // A live run ends when the user ends it: "to the end", as streamed WAVs say it.
+        {std::nullopt, 0xFFFFFFFF, 0xFFFFFFFF, ""},
+        // A header that the run did not keep to is a failed file.
+        {samples + 1, static_cast<std::uint32_t>(38 + 2 * samples), static_cast<std::uint32_t>(2 * samples + 2),
+         "its header gave " + std::to_string(samples + 1) + " samples and the run made " + std::to_string(samples)},
+    };
+    for (const auto& c : cases) {
+        const PipedWav piped = play_song_into_a_pipe(ticks, c.run_samples);
+        ASSERT_EQ(piped.bytes.size(), 44 + 2 * samples);
+        EXPECT_EQ(little_endian_32(piped.bytes, 4), c.riff_size);
+        EXPECT_EQ(little_endian_32(piped.bytes, 40), c.data_size);
+        EXPECT_EQ(piped.failure.empty() ? "" : piped.failure.substr(piped.failure.find("': ") + 3), c.failure)
+            << piped.failure;
+    }
+}
+
+// The header as the format defines it for mono 16-bit PCM at the chip's
+// rate: a block is one 2-byte sample, and the bytes a second are the rate's
+// blocks, 2 x 49716.
+TEST(WavTest, TheFormatChunkIsMono16BitPcmAtTheChipsRate) {
+    const PipedWav piped = play_song_into_a_pipe(6, host::wav_samples_of_run(0, 6));
+    ASSERT_GE(piped.bytes.size(), 44u);
+    const auto u16 = [&](std::size_t at) { return little_endian_32(piped.bytes, at) & 0xFFFF; };
+    EXPECT_EQ(piped.bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(piped.bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little_endian_32(piped.bytes, 16), 16u);  // the PCM format chunk's size
+    EXPECT_EQ(u16(20), 1u);                             // PCM
+    EXPECT_EQ(u16(22), 1u);                             // one channel
+    EXPECT_EQ(little_endian_32(piped.bytes, 24), 49716u);
+    EXPECT_EQ(little_endian_32(piped.bytes, 28), 2u * 49716u);  // bytes a second
+    EXPECT_EQ(u16(32), 2u);                                     // bytes a block
+    EXPECT_EQ(u16(34), 16u);                                    // bits a sample
+    EXPECT_EQ(piped.bytes.substr(36, 4), "data");
 }
 
 TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {

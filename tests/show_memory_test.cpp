@@ -12,7 +12,6 @@
 #include "platform/host/headless.h"
 #include "platform/host/show_memory.h"
 #include "platform/pc/machine.h"
-#include "program/entry.h"
 
 namespace {
 
@@ -43,9 +42,7 @@ std::vector<std::string> play(std::uint64_t from, std::uint64_t count) {
     setup.start_tick = from;
     setup.stop_after_tick = from + count - 1;
     setup.frame_done = note_page;
-    install_headless(setup);
-    intro::run_intro();
-    finish_headless();
+    run_headless(setup);
     return seen;
 }
 

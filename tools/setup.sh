@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Makes a build of a CMake preset ready, quietly; shared by ./run and ./test.
 #
-#   tools/setup.sh PRESET [TARGET...]
+#   tools/setup.sh [--tests] PRESET [TARGET...]
+#
+# --tests: also what the tests and benchmarks need (./test asks for it; the
+# program alone does not need them, and ./run leaves them out).
 #
 # Installs the Debian packages of packages.txt that are missing (for the web
 # preset also npm, and a deb-src entry so that the page's build can fetch the
@@ -12,6 +15,11 @@
 # Needs no terminal and no input: as root, or as a user who may use sudo.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+with_tests=false
+if [[ ${1:-} == --tests ]]; then
+    with_tests=true
+    shift
+fi
 preset=$1
 shift
 targets=("$@")
@@ -37,9 +45,9 @@ quietly() {
 
 # A line of packages.txt is a package, or a package and the presets that
 # alone need it.
-mapfile -t wanted < <(awk -v preset="$preset" '!/^[[:space:]]*(#|$)/ {
+mapfile -t wanted < <(awk -v preset="$preset" -v tests="$with_tests" '!/^[[:space:]]*(#|$)/ {
     if (NF == 1) print $1
-    for (i = 2; i <= NF; i++) if ($i == preset) print $1
+    for (i = 2; i <= NF; i++) if ($i == preset || ($i == "tests" && tests == "true")) { print $1; break }
 }' "$top/packages.txt")
 missing=()
 for package in "${wanted[@]}"; do
@@ -90,7 +98,10 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # Later changes to the CMake files are picked up by the build itself.
-if [[ ! -f $build_dir/build.ninja || $top/CMakePresets.json -nt $build_dir/CMakeCache.txt ]]; then
+# A build first configured without the tests' libraries is configured again
+# once they are there.
+if [[ ! -f $build_dir/build.ninja || $top/CMakePresets.json -nt $build_dir/CMakeCache.txt ]] ||
+    { $with_tests && ! grep -q '^INTRO_TESTS_BUILT:INTERNAL=ON' "$build_dir/CMakeCache.txt"; }; then
     say "Configuring build/$preset"
     quietly "Configuring build/$preset" cmake --preset "$preset" -S "$top"
 fi

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/host/png.h"
 #include "platform/host/show_host.h"
+#include "program/entry.h"
 #include "platform/pc/timebase.h"
 #include "platform/video.h"
 
@@ -19,6 +20,11 @@ namespace {
 struct HeadlessState {
     HeadlessSetup setup;
     std::size_t next_key = 0;
+    std::size_t next_pause = 0;
+    std::size_t next_seek = 0;
+    bool held = false;
+    std::uint64_t held_ticks_left = 0;
+    bool let_go_due = false;
     std::size_t next_screen = 0;
     std::uint64_t frames_done = 0;  // ticks whose frame went to frame_done
     std::deque<std::uint8_t> pending;
@@ -68,8 +74,34 @@ void headless_console_write(const char* text) {
     std::fwrite(utf8.data(), 1, utf8.size(), state.setup.console);
 }
 
-// The virtual clock: one tick a pass.
-void headless_wait(std::uint64_t) { raise_timer_interrupt(); }
+// The virtual clock: one tick a pass; while held, its time passes without ticks.
+void headless_wait(std::uint64_t) {
+    if (!state.held) {
+        raise_timer_interrupt();
+        return;
+    }
+    if (state.held_ticks_left > 0) --state.held_ticks_left;
+    if (state.held_ticks_left == 0) state.let_go_due = true;
+}
+
+std::optional<PlayerRequest> headless_take_request() {
+    const auto& pauses = state.setup.pauses;
+    if (state.let_go_due) {
+        state.let_go_due = false;
+        return PlayerRequest{PlayerRequest::toggle_pause};
+    }
+    if (!state.held && state.next_pause < pauses.size() && pauses[state.next_pause].first <= ticks_delivered()) {
+        state.held_ticks_left = pauses[state.next_pause++].second;
+        return PlayerRequest{PlayerRequest::toggle_pause};
+    }
+    const auto& seeks = state.setup.seeks;
+    if (state.next_seek < seeks.size() && seeks[state.next_seek].first <= ticks_delivered())
+        return PlayerRequest{PlayerRequest::seek, seeks[state.next_seek++].second};
+    return std::nullopt;
+}
+
+void headless_hold_clock(bool held) { state.held = held; }
+void headless_step_clock() { raise_timer_interrupt(); }
 
 bool headless_key_waiting() {
     queue_keys_for(ticks_delivered());
@@ -93,13 +125,15 @@ void nothing() {}
 
 std::uint64_t virtual_time_ns() { return timer_clocks_to_ns(timer_clock_at_last_interrupt(), Rounding::down); }
 
-void install_headless(const HeadlessSetup& setup) {
+HeadlessEnd run_headless(const HeadlessSetup& setup) {
     state = HeadlessState{};
     state.setup = setup;
     std::stable_sort(state.setup.keys.begin(), state.setup.keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(state.setup.screens.begin(), state.setup.screens.end(),
                      [](const auto& a, const auto& b) { return a.tick < b.tick; });
+    std::stable_sort(state.setup.pauses.begin(), state.setup.pauses.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     const ShowHost headless{.console_write = headless_console_write,
                             .enter_text_mode = nothing,
                             .show_page = record_pass,
@@ -107,16 +141,20 @@ void install_headless(const HeadlessSetup& setup) {
                             .wait = headless_wait,
                             .key_waiting = headless_key_waiting,
                             .take_key = headless_take_key,
+                            .take_request = headless_take_request,
                             .ended = tick_limit_reached,
                             .keys_ended = no_key_to_come,
                             .start_clock = nothing,
-                            .stop_clock = nothing};
-    install_show(headless,
-                 {.sound_answer = setup.sound_answer, .start_tick = setup.start_tick, .outputs_failed = an_output_failed});
-}
-
-HeadlessEnd finish_headless() {
-    finish_show();
+                            .stop_clock = nothing,
+                            .hold_clock = headless_hold_clock,
+                            .step_clock = headless_step_clock};
+    play_show(headless,
+              {.sound_answer = setup.sound_answer,
+               .start_tick = setup.start_tick,
+               .outputs_failed = an_output_failed,
+               .seekable = true,
+               .seeking = setup.seeking},
+              intro::run_intro);
     const auto& screens = state.setup.screens;
     return {ticks_delivered(), {screens.begin() + static_cast<std::ptrdiff_t>(state.next_screen), screens.end()}};
 }

@@ -1,11 +1,19 @@
 #include "platform/host/show_host.h"
 
+#include <atomic>
+
+#include "core/configuration.h"
+#include "core/scene_clock.h"
 #include "platform/console.h"
+#include "platform/host/show_memory.h"
 #include "platform/pc/machine.h"
 
 namespace intro::host {
 
 namespace {
+
+// While paused, this key steps one tick.
+constexpr std::uint8_t step_key = '.';
 
 struct Played {
     ShowHost host{};
@@ -14,14 +22,32 @@ struct Played {
     bool first_pass_started = false;
     bool live = false;  // the start point's frame is drawn and the host's clock runs
     std::uint64_t ticks_seen = 0;
-    bool escape_due = false;  // the host or a failed output ends the show: ESC
+    bool paused = false;
+    bool paused_at_end = false;
+    bool played_again = false;  // after a seek: nothing shown until the start point
+    bool escape_due = false;  // the host, a failed output or a seek ends the show: ESC
+    std::uint64_t sought_tick = 0;
     ShowEnd end = ShowEnd::over;
 } played;
+
+std::atomic<bool> paused_now{false};
 
 bool at_prompt() { return !text_mode_set(); }
 
 bool host_cannot_go_on() {
     return played.host.ended() || (played.setup.outputs_failed && played.setup.outputs_failed());
+}
+
+// Nothing is shown of a show that has no answer, nor of one played again
+// after a seek before it is there.
+bool showing() { return played.end != ShowEnd::no_answer && (played.live || !played.played_again); }
+
+void hold(bool held) {
+    if (played.paused == held) return;
+    played.paused = held;
+    paused_now.store(held);
+    played.host.hold_clock(held);
+    if (played.setup.sound_held) played.setup.sound_held(held);
 }
 
 // The start point's frame is drawn: from here on the host's clock and page.
@@ -30,10 +56,8 @@ void go_live() {
     played.ticks_seen = timer_interrupts_taken();
     if (played.setup.joined) played.setup.joined();
     played.host.start_clock();
+    if (played.setup.start_paused) hold(true);
 }
-
-// A show that has no answer shows nothing more on its way out.
-bool showing() { return played.end != ShowEnd::no_answer; }
 
 void console_write_to_host(const char* text) {
     if (showing()) played.host.console_write(text);
@@ -71,11 +95,40 @@ std::uint8_t read_key() {
     }
 }
 
-// Between passes: a key to read (true), or the next tick's frame to draw.
+void end_with(ShowEnd end) {
+    played.end = end;
+    played.escape_due = true;
+}
+
+void serve(const PlayerRequest& request) {
+    switch (request.kind) {
+        case PlayerRequest::toggle_pause: hold(!played.paused); break;
+        case PlayerRequest::step:
+            if (played.paused) played.host.step_clock();
+            break;
+        case PlayerRequest::seek:
+            if (!played.setup.seekable) break;
+            played.sought_tick = request.tick;
+            end_with(ShowEnd::seek);
+            break;
+    }
+}
+
+// While paused, keys are the player's: ESC ends the show, "." steps a tick,
+// the others (a key without a character is two bytes) count for nothing.
+void take_key_while_paused() {
+    const std::uint8_t key = played.host.take_key();
+    if (key == key_escape) end_with(ShowEnd::user_left);
+    else if (key == step_key) played.host.step_clock();
+    else if (key == 0 && played.host.key_waiting()) played.host.take_key();
+}
+
+// Between passes: a key to read (true), or the next tick's frame to draw. A
+// request is served once the frame of every tick taken so far is drawn.
 bool next_key_or_tick() {
     for (;;) {
         const std::uint64_t taken = timer_interrupts_taken();
-        if (played.host.key_waiting()) {
+        if (!played.paused && played.host.key_waiting()) {
             // The frame of a tick that came with it is drawn in the key's pass.
             played.ticks_seen = taken;
             return true;
@@ -84,9 +137,17 @@ bool next_key_or_tick() {
             played.ticks_seen = taken;
             return false;
         }
+        // A seek ends the run: the requests after it are the next run's.
+        while (!played.escape_due)
+            if (const auto request = played.host.take_request()) serve(*request);
+            else break;
+        if (played.escape_due) return true;
+        if (played.paused && played.host.key_waiting()) {
+            take_key_while_paused();
+            continue;
+        }
         if (host_cannot_go_on()) {
-            played.end = ShowEnd::host_ended;
-            played.escape_due = true;
+            end_with(ShowEnd::host_ended);
             return true;
         }
         played.host.wait(played.ticks_seen);
@@ -112,14 +173,18 @@ bool key_pending_in_show() {
     return next_key_or_tick();
 }
 
-}  // namespace
-
-void install_show(const ShowHost& host, const ShowSetup& setup) {
+void install(const ShowHost& host, const ShowSetup& setup, bool played_again) {
     played = Played{};
     played.host = host;
     played.setup = setup;
+    played.played_again = played_again;
+    paused_now.store(false);
     install_backend({console_write_to_host, read_key, key_pending_in_show, enter_text_mode_of_host});
 }
+
+}  // namespace
+
+void install_show(const ShowHost& host, const ShowSetup& setup) { install(host, setup, false); }
 
 ShowEnd finish_show() {
     // A show that ended in the start point's own pass never asked again.
@@ -127,8 +192,32 @@ ShowEnd finish_show() {
         timer_interrupts_taken() == played.setup.start_tick)
         go_live();
     if (played.live && (played.end == ShowEnd::over || played.end == ShowEnd::user_left)) played.host.show_page();
+    played.paused_at_end = played.paused;
+    if (played.paused) hold(false);
     if (played.live) played.host.stop_clock();
     return played.end;
 }
+
+std::uint64_t sought_tick() { return played.sought_tick; }
+
+ShowEnd play_show(const ShowHost& host, ShowSetup setup, void (*program)()) {
+    keep_show_memory();
+    for (bool again = false;; again = true) {
+        install(host, setup, again);
+        program();
+        const ShowEnd end = finish_show();
+        if (end != ShowEnd::seek) return end;
+        setup.sound_answer = static_cast<std::uint8_t>('0' + sound_choice);
+        setup.start_tick = played.sought_tick;
+        setup.start_paused = played.paused_at_end;
+        if (setup.seeking) setup.seeking(setup.start_tick);
+        restore_show_memory();
+        power_cycle_machine();
+    }
+}
+
+bool show_paused() { return paused_now.load(); }
+
+std::uint64_t show_position_tick() { return timer_ticks.load(); }
 
 }  // namespace intro::host

@@ -25,6 +25,7 @@ std::size_t show_memory_size() { return static_cast<std::size_t>(intro_show_memo
 }  // namespace
 
 void keep_show_memory() {
+    if (!kept.empty()) return;
     kept.resize(show_memory_size());
     copy_bytes(kept.data(), intro_show_memory_begin, kept.size());
 }

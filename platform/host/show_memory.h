@@ -7,7 +7,8 @@
 
 namespace intro::host {
 
-// Keeps the show's memory as it is now; before the show has run.
+// Keeps the show's memory as it is now, the first time it is called: before
+// the show has run.
 void keep_show_memory();
 // Puts back what keep_show_memory() kept; while the show does not run.
 void restore_show_memory();

@@ -93,6 +93,13 @@ void reset_machine() {
     reset_console();
 }
 
+void power_cycle_machine() {
+    reset_interrupts();
+    reset_timer_chip();
+    reset_video();
+    reset_console();
+}
+
 }  // namespace host
 
 InterruptHandler get_vector(std::uint8_t number) { return host::vectors[number]; }

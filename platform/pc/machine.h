@@ -72,5 +72,9 @@ void set_port_observer(PortObserver chosen);
 // and no listeners, empty text page. For tests that run the machine more
 // than once.
 void reset_machine();
+// The PC switched off and on with its cards left in: as reset_machine, but
+// the FM device and the port observer stay attached. The host installs its
+// backend and its listeners again.
+void power_cycle_machine();
 
 }  // namespace intro::host

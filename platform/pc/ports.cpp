@@ -47,10 +47,14 @@ void attach_fm_device(const PortDevice& device) { fm_device = device; }
 void detach_fm_device() { fm_device = {nullptr, nullptr}; }
 void set_port_observer(PortObserver chosen) { observer = chosen; }
 
-void reset_ports() {
+void reset_timer_chip() {
     pit = TimerChip{};
     divisor.store(65536);
     reprogrammed_listener = nullptr;
+}
+
+void reset_ports() {
+    reset_timer_chip();
     fm_device = {nullptr, nullptr};
     observer = nullptr;
 }

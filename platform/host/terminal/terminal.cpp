@@ -58,6 +58,14 @@ void terminal_wait_for_key() { read_keyboard(-1); }
 // The terminal goes on without a keyboard once the show has its answer.
 bool never() { return false; }
 
+// The terminal's own stop is Ctrl-Z; it has no player.
+std::optional<PlayerRequest> no_request() { return std::nullopt; }
+
+void hold_clock(bool held) {
+    if (held) hold_wall_clock();
+    else resume_wall_clock();
+}
+
 void start_clock() {
     on_timer_interrupt(wake_main_loop);
     start_wall_clock();
@@ -94,10 +102,13 @@ bool install_terminal(const TerminalSetup& setup) {
                             .wait = terminal_wait,
                             .key_waiting = key_waiting,
                             .take_key = take_key,
+                            .take_request = no_request,
                             .ended = never,
                             .keys_ended = keyboard_closed,
                             .start_clock = start_clock,
-                            .stop_clock = stop_clock};
+                            .stop_clock = stop_clock,
+                            .hold_clock = hold_clock,
+                            .step_clock = [] { raise_timer_interrupt(); }};
     install_show(terminal, setup.show);
     return true;
 }

@@ -158,6 +158,8 @@ void wait_for_key() { yield_to_page(-1); }
 
 bool never() { return false; }
 void nothing() {}
+std::optional<PlayerRequest> no_request() { return std::nullopt; }
+void hold_clock(bool) {}
 
 // Whether the pixels already show this screen in this phase.
 bool drawn_already(const VgaScreen& screen, VgaPhase phase) {
@@ -181,10 +183,13 @@ void install_page_backend(bool live) {
                         .wait = live ? live_wait : virtual_wait,
                         .key_waiting = page_key_waiting,
                         .take_key = page_take_key,
+                        .take_request = no_request,
                         .ended = never,
                         .keys_ended = never,
                         .start_clock = live ? start_clock : nothing,
-                        .stop_clock = nothing};
+                        .stop_clock = nothing,
+                        .hold_clock = hold_clock,
+                        .step_clock = nothing};
     install_show(page, {});
 }
 

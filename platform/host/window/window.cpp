@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,6 +67,7 @@ struct Exchange {
     Page page;                        // the newest finished page
     std::uint64_t page_number = 0;    // rises with every page handed over
     KeyboardBuffer keys;
+    std::deque<PlayerRequest> requests;  // from the player's controls
     bool closed = false;  // by the user, or because the window cannot draw
     bool show_over = false;
 } exchange;
@@ -142,9 +144,25 @@ void window_wait_for_key() {
 void window_wait(std::uint64_t ticks_seen) {
     std::unique_lock<std::mutex> lock(exchange.mutex);
     exchange.changed.wait(lock, [ticks_seen] {
-        return exchange.closed || !exchange.keys.empty() || timer_interrupts_taken() != ticks_seen;
+        return exchange.closed || !exchange.keys.empty() || !exchange.requests.empty() ||
+               timer_interrupts_taken() != ticks_seen;
     });
 }
+
+std::optional<PlayerRequest> window_take_request() {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    if (exchange.requests.empty()) return std::nullopt;
+    const PlayerRequest request = exchange.requests.front();
+    exchange.requests.pop_front();
+    return request;
+}
+
+void hold_clock(bool held) {
+    if (held) hold_wall_clock();
+    else resume_wall_clock();
+}
+
+void step_clock() { raise_timer_interrupt(); }
 
 bool window_key_waiting() {
     std::lock_guard<std::mutex> lock(exchange.mutex);
@@ -488,10 +506,13 @@ WindowEnd run_show_in_window(const ShowSetup& setup, void (*show)()) {
                           .wait = window_wait,
                           .key_waiting = window_key_waiting,
                           .take_key = window_take_key,
+                          .take_request = window_take_request,
                           .ended = window_closed,
                           .keys_ended = window_closed,
                           .start_clock = start_clock,
-                          .stop_clock = stop_clock};
+                          .stop_clock = stop_clock,
+                          .hold_clock = hold_clock,
+                          .step_clock = step_clock};
     install_show(window, setup);
     ShowEnd end = ShowEnd::over;
     std::thread show_thread([show, &end] {
