@@ -141,8 +141,8 @@ TEST(Options, EveryOptionOfTheHelpIsTheParsersWithItsValue) {
         std::istringstream words(line);
         std::string option, argument;
         words >> option >> argument;
-        const bool takes_value = !argument.empty() && (argument[0] < 'a' || argument[0] > 'z' ||
-                                                       argument.find('|') != std::string::npos);
+        const bool takes_value =
+            !argument.empty() && (argument[0] < 'a' || argument[0] > 'z' || argument.find('|') != std::string::npos);
         const std::string given = takes_value ? option : option + "=x";
         EXPECT_EQ(refusal_of({given.c_str()}), option + (takes_value ? " needs a value" : " takes no value"));
         ++named;
