@@ -8,8 +8,9 @@
 #include "effects/sphere.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_maps.h"
-#include "platform/pc/machine.h"
 #include "platform/host/headless.h"
+#include "platform/pc/machine.h"
+#include "program/entry.h"
 
 namespace intro {
 namespace {

@@ -21,7 +21,8 @@ struct PlayedWrite {
 };
 
 std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
 }
 
 // The format: "DBRAWOPL", version 2.0, the number of pairs, the length in
@@ -68,11 +69,12 @@ TEST(DroCapture, EveryWriteAtItsOwnMillisecondAcrossShortAndLongSilences) {
 
 TEST(DroCapture, RegistersTheChipLacksAreLeftOut) {
     // 0x06 and 0xA9 are no YM3812 registers; 0x01 and 0xBD are.
-    const std::vector<CapturedWrite> writes = {
-        {clock_at_ms(0), 0x01, 0x20}, {clock_at_ms(1), 0x06, 0x11}, {clock_at_ms(2), 0xA9, 0x22}, {clock_at_ms(3), 0xBD, 0xC0}};
+    const std::vector<CapturedWrite> writes = {{clock_at_ms(0), 0x01, 0x20},
+                                               {clock_at_ms(1), 0x06, 0x11},
+                                               {clock_at_ms(2), 0xA9, 0x22},
+                                               {clock_at_ms(3), 0xBD, 0xC0}};
     std::uint64_t length_ms = 0;
-    EXPECT_EQ(play_dro(dro_capture(writes), length_ms),
-              (std::vector<PlayedWrite>{{0, 0x01, 0x20}, {3, 0xBD, 0xC0}}));
+    EXPECT_EQ(play_dro(dro_capture(writes), length_ms), (std::vector<PlayedWrite>{{0, 0x01, 0x20}, {3, 0xBD, 0xC0}}));
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/configuration.h"
-#include "program/entry.h"
 #include "core/scene_clock.h"
 #include "core/timer.h"
 #include "music/player.h"
 #include "platform/pc/machine.h"
 #include "platform/ports.h"
+#include "program/entry.h"
 #include "scenes/scene_0.h"
 #include "scenes/scene_1.h"
 #include "scenes/scene_2.h"
@@ -90,7 +90,7 @@ TEST_F(TimerInterrupt, CountsReleasesFramesAndChainsEveryFourthTick) {
     EXPECT_EQ(timer_ticks.load(), 12);
     EXPECT_EQ(bios_after, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
     EXPECT_EQ(host::end_of_interrupt_count(), 12u);  // every tick acknowledged, by one of the two
-    EXPECT_EQ(music_substep, 0);                      // music off: the player never ran
+    EXPECT_EQ(music_substep, 0);                     // music off: the player never ran
 }
 
 TEST_F(TimerInterrupt, PlayerRunsOnOddTicksWithMusicOn) {
@@ -162,9 +162,9 @@ TEST_F(SceneClock, ASkipAddsItsTicksOnlyWhileFewerThan16384ArePending) {
         std::uint16_t done, pending;
         bool skips;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true},
-                          Case{0, 16384, false}, Case{5, 16400, false}, Case{65500, 16383, true},
-                          Case{65500, 16384, false}}) {
+    for (const Case& c :
+         {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true}, Case{0, 16384, false},
+          Case{5, 16400, false}, Case{65500, 16383, true}, Case{65500, 16384, false}}) {
         ticks_done = c.done;
         timer_ticks.store(static_cast<std::uint16_t>(c.done + c.pending));
         skip_ahead();
@@ -264,8 +264,8 @@ struct RowCase {
     int first_beat_after;                 // ticks from the start to beat 1
     std::uint16_t end_beat, parked_beat;  // parked: scene_beat after a skip across the end
     std::uint8_t next_scene;
-    bool beats_on_the_marker;             // its timeline still runs after the end
-    std::uint16_t capped_beat;            // scene_beat however far past the end the ticks go
+    bool beats_on_the_marker;   // its timeline still runs after the end
+    std::uint16_t capped_beat;  // scene_beat however far past the end the ticks go
 };
 
 const RowCase row_cases[] = {
@@ -361,7 +361,9 @@ TEST_P(SceneHandOver, TheNextSceneMasksTheMarkerOffAndStartsAtBeatOne) {
     EXPECT_EQ(beats_seen, (std::vector<std::uint16_t>{1}));
 }
 
-std::string scene_name(const ::testing::TestParamInfo<RowCase>& info) { return "Scene" + std::to_string(info.param.scene); }
+std::string scene_name(const ::testing::TestParamInfo<RowCase>& info) {
+    return "Scene" + std::to_string(info.param.scene);
+}
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneClockRow, ::testing::ValuesIn(row_cases), scene_name);
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneHandOver, ::testing::ValuesIn(std::begin(row_cases), std::begin(row_cases) + 4),

@@ -17,8 +17,8 @@
 
 namespace {
 
-using intro::testing::RawWrite;
 using intro::testing::raw_capture_writes;
+using intro::testing::RawWrite;
 using intro::testing::temp_path;
 
 struct Run {
@@ -31,8 +31,9 @@ struct Run {
 constexpr Run plain_run{"show", "--sound on"};
 // Paused at the first frame, in each scene and before the last frame: the
 // player's pause holds the clock, so nothing of the show may change.
-constexpr Run paused_run{"show", "--sound on --pause 0:40 --pause 100:200 --pause 2301:3 --pause 4605:1000 "
-                                 "--pause 8000:70 --pause 11511:5"};
+constexpr Run paused_run{"show",
+                         "--sound on --pause 0:40 --pause 100:200 --pause 2301:3 --pause 4605:1000 "
+                         "--pause 8000:70 --pause 11511:5"};
 constexpr Run skips_run{"skips",
                         "--sound off --key 100:nul --key 100:H --key 1165:x --key 1973:x --key 4253:x "
                         "--key 6533:x --key 9573:x --key 10772:x"};

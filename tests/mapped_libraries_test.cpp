@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "platform/host/video/ffmpeg_library.h"
 #include "command_output.h"
+#include "platform/host/video/ffmpeg_library.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -30,7 +30,8 @@ void mark_canvas() {
 
 TEST(NoiseScreen, MaskZeroShowsTheOverlayWindowExactly) {
     mark_canvas();
-    for (std::uint8_t row : {0, 13, 35}) {
+    const std::uint8_t rows[] = {0, 13, 35};
+    for (const std::uint8_t row : rows) {
         overlay_row = row;
         set_random_state(5);
         noise_screen(0xFF00);  // only the low byte counts
@@ -100,7 +101,8 @@ TEST_P(NoiseBands, SourcesSplitAtBandSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands, ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
+INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands,
+                         ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
 
 TEST(NoiseBandsAt79, LeftmostCellShowsColumn79OfAAndTheRestColumnsZeroTo78OfB) {
     mark_canvas();

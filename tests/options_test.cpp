@@ -49,9 +49,9 @@ TEST(Options, ColourDepthsByName) {
 }
 
 TEST(Options, HeadlessRunKeepsEveryKeyAndScreenInTheOrderGiven) {
-    const Options options = parsed({"--headless", "--sound", "off", "--ticks", "600", "--key", "100:esc", "--key",
-                                    "100:nul", "--key", "7:x", "--screen-at", "20:page.bin", "--hashes", "h.txt",
-                                    "--wav", "m.wav", "--opl-capture", "m.dro"});
+    const Options options =
+        parsed({"--headless", "--sound", "off", "--ticks", "600", "--key", "100:esc", "--key", "100:nul", "--key",
+                "7:x", "--screen-at", "20:page.bin", "--hashes", "h.txt", "--wav", "m.wav", "--opl-capture", "m.dro"});
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.stop_after_tick, 600u);
     using Key = std::pair<std::uint64_t, std::uint8_t>;
@@ -73,9 +73,9 @@ TEST(Options, StartPointsByTimeTickSceneAndBeat) {
     const struct {
         const char* where;
         std::uint64_t tick;
-    } cases[] = {{"0", 0},        {"102", 7428},        {"1:42", 7428},      {"102.5", 7464},     {"1:42.5", 7464},
-                 {"t7000", 7000}, {"scene0", 0},        {"scene1", 2302},    {"scene2", 4605},    {"scene3", 6910},
-                 {"scene4", 9982}, {"scene3:1", 6913},  {"scene3:420", 8589}, {"scene4:383", 11512}, {"t11512", 11512}};
+    } cases[] = {{"0", 0},         {"102", 7428},      {"1:42", 7428},       {"102.5", 7464},       {"1:42.5", 7464},
+                 {"t7000", 7000},  {"scene0", 0},      {"scene1", 2302},     {"scene2", 4605},      {"scene3", 6910},
+                 {"scene4", 9982}, {"scene3:1", 6913}, {"scene3:420", 8589}, {"scene4:383", 11512}, {"t11512", 11512}};
     for (const auto& c : cases) {
         const Options options = parsed({"--start", c.where});
         EXPECT_EQ(options.start_tick, c.tick) << c.where;
@@ -141,8 +141,8 @@ TEST(Options, EveryOptionOfTheHelpIsTheParsersWithItsValue) {
         std::istringstream words(line);
         std::string option, argument;
         words >> option >> argument;
-        const bool takes_value = !argument.empty() && (argument[0] < 'a' || argument[0] > 'z' ||
-                                                       argument.find('|') != std::string::npos);
+        const bool takes_value =
+            !argument.empty() && (argument[0] < 'a' || argument[0] > 'z' || argument.find('|') != std::string::npos);
         const std::string given = takes_value ? option : option + "=x";
         EXPECT_EQ(refusal_of({given.c_str()}), option + (takes_value ? " needs a value" : " takes no value"));
         ++named;

@@ -52,7 +52,7 @@ TEST_F(Scene0, FirstLineIsTypedWithDots) {
     EXPECT_TRUE(box_holds_glyph(2, 2, 'T'));
     EXPECT_TRUE(box_holds_glyph(6, 2, letter_pen));
     run_to_beat(203);
-    const char line[] = "TaMaN@PaIVaN";
+    const std::uint8_t line[] = "TaMaN@PaIVaN";
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, line[i])) << i;
     // The dots of the first a lie in canvas row 1 above its columns 0 and 2.
     EXPECT_EQ(canvas[80 + 6], 0x0F);
@@ -116,8 +116,12 @@ TEST_F(Scene0, DissolveAt472StopsAfterEightSteps) {
 }
 
 TEST_F(Scene0, ImagesSlideThroughTheOverlay) {
-    struct Step { int beat, row; };
-    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1}, {515, 1}, {516, 2}, {539, 25}, {575, 25}};
+    struct Step {
+        std::uint16_t beat;
+        int row;
+    };
+    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1},
+                          {515, 1}, {516, 2},  {539, 25}, {575, 25}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);
         EXPECT_EQ(overlay_row, s.row) << s.beat;
@@ -138,7 +142,7 @@ TEST_F(Scene0, ImagesUnpackAtCanvasRowsTwoAndTwentyFive) {
 
 TEST_F(Scene0, EndsAtBeat576AndUsesUpPendingTicks) {
     run_to_beat(575);
-    const std::uint16_t last = static_cast<std::uint16_t>(ticks_done + 4);
+    const auto last = static_cast<std::uint16_t>(ticks_done + 4);
     const std::uint8_t u_before = fx_params[0];
     run_pass_with_ticks(4 + 50);
     EXPECT_EQ(scene_index, 1);

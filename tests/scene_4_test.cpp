@@ -90,7 +90,10 @@ TEST_F(Scene4, GraveCodeDrawsDotsAlone) {
 }
 
 TEST_F(Scene4, FirstBlockScrollsAndDissolves) {
-    struct Step { int beat, row; };
+    struct Step {
+        std::uint16_t beat;
+        int row;
+    };
     const Step steps[] = {{149, 0}, {150, 1}, {170, 21}, {191, 21}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);

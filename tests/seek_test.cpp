@@ -42,8 +42,8 @@ std::vector<Pass> read_passes(const std::string& path) {
 void seeking(std::uint64_t tick) { wav_again_from(chip_sample_of_show_tick(tick)); }
 
 // Passes and sound of a run with these seeks, music on.
-std::pair<std::vector<Pass>, std::vector<double>> play(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& seeks,
-                                                       std::uint64_t last_tick) {
+std::pair<std::vector<Pass>, std::vector<double>> play(
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& seeks, std::uint64_t last_tick) {
     const std::string hashes_path = temp_path("seek.hashes"), wav_path = temp_path("seek.wav");
     OutputFile hashes, wav;
     std::string complaint;

@@ -21,7 +21,7 @@ using namespace intro::host;
 std::vector<std::string> golden_hashes() {
     std::vector<std::string> hashes;
     std::ifstream lines(std::string(GOLDEN_DIR) + "/show.hashes");
-    std::uint64_t tick, timer_ticks, scene, beat;
+    std::uint64_t tick = 0, timer_ticks = 0, scene = 0, beat = 0;
     std::string hash;
     while (lines >> tick >> timer_ticks >> scene >> beat >> hash) hashes.push_back(hash);
     return hashes;

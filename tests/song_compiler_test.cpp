@@ -18,7 +18,7 @@ using intro::testing::run_command;
 
 // A folder of the test's own, made empty.
 std::string scratch_folder(const std::string& name) {
-    const std::string folder = intro::testing::temp_path(name);
+    std::string folder = intro::testing::temp_path(name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -31,8 +31,8 @@ std::string song_text() {
 
 struct Fault {
     const char* name;
-    const char* row;          // a line of the song, as it stands there
-    const char* written_as;   // what the fault makes of it
+    const char* row;         // a line of the song, as it stands there
+    const char* written_as;  // what the fault makes of it
     const char* complaint;
 };
 
@@ -68,7 +68,7 @@ TEST_P(SongCompilerRefuses, NamingTheLineAndTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SongCompilerRefuses, ::testing::ValuesIn(faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(SongCompiler, TheSongItselfCompiles) {
     const std::string folder = scratch_folder("song_compiler_whole");

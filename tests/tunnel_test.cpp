@@ -71,7 +71,7 @@ TEST(RenderTunnel, TakesLowNibbleFromUpperPixelAndHighFromLower) {
 
 TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
     std::memset(height_map, 0, sizeof height_map);
-    height_map[64] = 0xAB;  // row 1, column 0
+    height_map[64] = 0xAB;                        // row 1, column 0
     for (std::uint16_t& e : twisted_map) e = 63;  // depth 0, angle 63
     overlay_enable = 0;
     render_tunnel(0, 1);
@@ -81,11 +81,11 @@ TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
 TEST(RenderTunnel, OffsetsRepeatEverySixtyFour) {
     texel_fixture();
     overlay_enable = 0;
-    TextCell first[text_cells];
+    TextCell at_zero[text_cells];
     render_tunnel(0, 0);
-    std::copy(text_memory, text_memory + text_cells, first);
+    std::copy(text_memory, text_memory + text_cells, at_zero);
     render_tunnel(64, 64);
-    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, first[k].attribute) << k;
+    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, at_zero[k].attribute) << k;
 }
 
 TEST(RenderTunnel, UMovesOneTexelAlongTheTunnel) {
@@ -188,7 +188,7 @@ TEST(TextureDissolve, SixteenBeatsRecolourEachTexelOnce) {
 }
 
 TEST(TextureDissolve, EachStepRecoloursTheLatticeOfItsOwnEntry) {
-    for (int n = 0; n < 8192; ++n) height_map[n] = 0x33;
+    for (std::uint8_t& texel : height_map) texel = 0x33;
     set_random_state(4321);
     for (std::uint16_t beat = 368; beat < 371; ++beat) {
         texture_dissolve(beat, 368);

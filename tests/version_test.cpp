@@ -82,8 +82,7 @@ TEST_F(Version, NamesTheProgramAndEachLibraryAsBuiltAndAsLoaded) {
     expect_row(said.output, "libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr));
     expect_row(said.output, "libavutil", ffmpeg_version(LIBAVUTIL_VERSION_INT), ffmpeg_version(avutil_version()));
     expect_row(said.output, "libavcodec", ffmpeg_version(LIBAVCODEC_VERSION_INT), ffmpeg_version(avcodec_version()));
-    expect_row(said.output, "libavformat", ffmpeg_version(LIBAVFORMAT_VERSION_INT),
-               ffmpeg_version(avformat_version()));
+    expect_row(said.output, "libavformat", ffmpeg_version(LIBAVFORMAT_VERSION_INT), ffmpeg_version(avformat_version()));
     expect_row(said.output, "libswscale", ffmpeg_version(LIBSWSCALE_VERSION_INT), ffmpeg_version(swscale_version()));
     expect_row(said.output, "libswresample", ffmpeg_version(LIBSWRESAMPLE_VERSION_INT),
                ffmpeg_version(swresample_version()));

@@ -79,8 +79,7 @@ void port_write(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t port_read(std::uint16_t port) {
     std::uint8_t value = 0xFF;
-    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read)
-        value = host::fm_device.read(port);
+    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read) value = host::fm_device.read(port);
     if (host::observer) host::observer(false, port, value);
     return value;
 }
