@@ -12,7 +12,7 @@
 #include "data/tables.h"
 #include "effects/noise.h"
 #include "platform/video.h"
-#include "reference_random.h"
+#include "random_draws.h"
 #include "scene_driver.h"
 #include "screen/canvas.h"
 #include "screen/pictures.h"
@@ -96,7 +96,7 @@ TEST_F(Scene0, FirstDissolveClearsTheBlock) {
     run_to_beat(335);
     const std::uint32_t before = random_state();
     run_to_beat(351);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     for (int n = 0; n < 48 * 80; ++n) EXPECT_EQ(canvas[n], 0) << n;
 }
 
@@ -105,13 +105,13 @@ TEST_F(Scene0, DissolveAt472StopsAfterEightSteps) {
     std::memset(canvas, 0xFF, 48 * 80);
     const std::uint32_t before = random_state();
     run_to_beat(479);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     EXPECT_EQ(std::count(canvas, canvas + 48 * 80, 0), 8 * 240);
     for (int s = 0; s < 8; ++s) EXPECT_EQ(canvas[dissolve_order[s]], 0) << s;
     for (int s = 8; s < 16; ++s) EXPECT_EQ(canvas[dissolve_order[s]], 0xFF) << s;
     EXPECT_EQ(overlay_row, 25);
     run_to_beat(480);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     for (int n = 0; n < 160; ++n) EXPECT_EQ(canvas[n], 0) << n;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "data/tables.h"
-#include "reference_random.h"
+#include "random_draws.h"
 
 namespace intro {
 namespace {
@@ -135,12 +135,12 @@ TEST(PrepareMapVariant, NarrowsRowsToSixteenTexels) {
 
 TEST(PrepareMapVariant, FireTextureColumnsAndRows) {
     set_random_state(12345);
-    reference::Generator expected{12345};
+    const std::vector<std::uint16_t> drawn = testing::draws_from(12345, 1024);
     prepare_map_variant();
-    EXPECT_EQ(random_state(), reference::advanced(12345, 1024));
+    EXPECT_EQ(random_state(), testing::state_after(12345, 1024));
 
     for (int i = 0; i < 1024; ++i) {
-        auto value = static_cast<std::uint8_t>(expected.next() & 0xFF);
+        auto value = static_cast<std::uint8_t>(drawn[static_cast<std::size_t>(i)] & 0xFF);
         if (i % 16 == 0) {
             EXPECT_EQ(fire_buffer[i], 0xFF) << i;
         } else if (i % 16 == 7) {
