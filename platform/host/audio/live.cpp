@@ -219,6 +219,8 @@ void use_speaker_device(const SpeakerDevice* device) {
     speaker_device = device ? device : &sdl_speakers::default_device;
 }
 
+const SpeakerDevice& sdl_speaker_device() { return sdl_speakers::default_device; }
+
 bool open_live_audio() {
     if (!start_device()) return false;
     live.state = Speakers::open;

@@ -32,6 +32,8 @@ struct SpeakerDevice {
 };
 // The device the speakers open from now on; nullptr for SDL's.
 void use_speaker_device(const SpeakerDevice* device);
+// SDL's default audio device, for a stand-in that watches it.
+const SpeakerDevice& sdl_speaker_device();
 // A device buffer; the speakers play two of them behind the show's clock.
 constexpr std::uint32_t speaker_buffer_samples = 512;
 
