@@ -256,7 +256,7 @@ int play_in_terminal(const Options& options) {
 // The window opens first, so that without a display nothing else is started.
 int play_in_window(const Options& options) {
     std::string reason;
-    if (!open_window(reason)) {
+    if (!open_window(status_failed, reason)) {
         complain("--window needs a display: " + reason);
         return status_refused;
     }

@@ -20,6 +20,7 @@
 #include "platform/host/wall_clock.h"
 #include "platform/host/window/keys.h"
 #include "platform/host/window/layout.h"
+#include "platform/host/window/lost_display.h"
 #include "platform/host/window/sharp_scale.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/teletype.h"
@@ -418,7 +419,7 @@ void go_live_at_start_point() {
 
 }  // namespace
 
-bool open_window(std::string& reason) {
+bool open_window(int status_if_display_lost, std::string& reason) {
     sdl = sdl_library(reason);
     if (!sdl) return false;
     sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -440,6 +441,10 @@ bool open_window(std::string& reason) {
     if ((driver == "offscreen" || driver == "dummy") && (!asked || driver != asked)) {
         const char* const display = std::getenv("DISPLAY");
         reason = display ? std::string("none answered at DISPLAY=") + display : "DISPLAY is not set";
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    if (!end_run_if_display_lost(driver, status_if_display_lost, reason)) {
         sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
