@@ -20,8 +20,8 @@
 #include "platform/host/wall_clock.h"
 #include "platform/host/window/keys.h"
 #include "platform/host/window/layout.h"
-#include "platform/host/window/lost_display.h"
 #include "platform/host/window/sharp_scale.h"
+#include "platform/host/window/x11_errors.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/teletype.h"
 #include "platform/pc/vga_text.h"
@@ -365,6 +365,10 @@ void serve_window(bool (*done)()) {
             while (sdl->SDL_PollEvent(&event)) handle(event);
         }
         draw_if_due();
+        if (window_side.fault.empty() && !x11_fault().empty()) {
+            window_side.fault = x11_fault();
+            leave();
+        }
     }
 }
 
@@ -423,6 +427,7 @@ bool open_window(int status_if_display_lost, std::string& reason) {
     sdl = sdl_library(reason);
     if (!sdl) return false;
     sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    handle_x11_errors(status_if_display_lost);
     bool started = false;
     {
         // Display libraries that find nothing say so on stderr (libwayland
@@ -441,10 +446,6 @@ bool open_window(int status_if_display_lost, std::string& reason) {
     if ((driver == "offscreen" || driver == "dummy") && (!asked || driver != asked)) {
         const char* const display = std::getenv("DISPLAY");
         reason = display ? std::string("none answered at DISPLAY=") + display : "DISPLAY is not set";
-        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    if (!end_run_if_display_lost(driver, status_if_display_lost, reason)) {
         sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
