@@ -266,7 +266,8 @@ int play_in_window(const Options& options) {
     // As in the terminal: the device opens at the chip's first write.
     open_speakers(options);
     const WindowEnd end = run_show_in_window({options.sound_answer, live_start_point(options)}, intro::run_intro);
-    const bool cut_short = an_output_failed();
+    // A window that could no longer draw ended the show early, as a failed output does.
+    const bool cut_short = an_output_failed() || end == WindowEnd::failed;
     close_live_audio();
     finish_sound_files();
     std::vector<std::string> problems;

@@ -29,10 +29,15 @@ bool look_up_all(SharedLibraries& from, XlibTable& table) {
 }
 
 int status_when_lost = 1;
+std::atomic<bool> display_gone{false};
 
 // Xlib allows no return from here. Only what is safe anywhere: the line
-// written straight, the files unlinked, _exit().
+// written straight, the files unlinked, _exit(). The window's thread and
+// the show's (waking it through SDL's second connection) may both find the
+// display gone: the second waits for the first to end the process.
 int display_lost(Display*) {
+    if (display_gone.exchange(true))
+        for (;;) ::pause();
     static const char line[] = "intro: the display went away\n";
     (void)!::write(STDERR_FILENO, line, sizeof line - 1);
     remove_unfinished_outputs();
