@@ -1,5 +1,7 @@
 #include "platform/host/wall_clock.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -38,6 +40,14 @@ std::atomic<bool> reprogrammed{false};
 std::atomic<bool> stopping{false};
 std::atomic<bool> held{false};
 std::atomic<bool> resumed{false};
+std::atomic<bool> running{false};
+
+sigset_t continue_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGCONT);
+    return set;
+}
 
 void send_word() {
     const std::uint64_t one = 1;
@@ -89,6 +99,8 @@ Woken wait_for(Clock::time_point deadline, bool until_word) {
 }
 
 void run_ticks() {
+    const sigset_t continued = continue_signal();
+    pthread_sigmask(SIG_UNBLOCK, &continued, nullptr);
     Clock::time_point base = Clock::now();
     std::uint32_t divisor = timer_divisor();
     std::uint64_t ticks = 0;
@@ -130,6 +142,7 @@ void start_wall_clock() {
     reprogrammed.store(false);
     held.store(false);
     resumed.store(false);
+    running.store(true);
     ticker.thread = std::thread(run_ticks);
 }
 
@@ -146,7 +159,15 @@ void stop_wall_clock() {
     stopping.store(true);
     if (ticker.word >= 0) send_word();
     if (ticker.thread.joinable()) ticker.thread.join();
+    running.store(false);
     on_timer_reprogrammed(nullptr);
 }
+
+void keep_continue_for_the_clock() {
+    const sigset_t continued = continue_signal();
+    pthread_sigmask(SIG_BLOCK, &continued, nullptr);
+}
+
+bool wall_clock_running() { return running.load(); }
 
 }  // namespace intro::host

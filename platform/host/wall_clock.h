@@ -19,4 +19,13 @@ void stop_wall_clock();
 void hold_wall_clock();
 void resume_wall_clock();
 
+// The clock's ticker is the one thread that takes SIGCONT while it runs, so
+// that a continue handler has resumed the clock before the ticker raises
+// another tick, wherever the stop found it. Called first thing in main: it
+// blocks SIGCONT in that thread, and so in every thread started after it.
+void keep_continue_for_the_clock();
+// While the clock runs; a thread that waits for anything else meanwhile
+// (the prompt, on the way to a start point) may take SIGCONT only when not.
+bool wall_clock_running();
+
 }  // namespace intro::host

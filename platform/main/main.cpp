@@ -24,6 +24,7 @@
 #include "platform/host/start_point.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
 #include "platform/pc/machine.h"
@@ -299,6 +300,8 @@ std::string scenes_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every one leaves the continue to the clock.
+    keep_continue_for_the_clock();
     Options options;
     std::string complaint;
     if (!parse_options(argc, argv, options, complaint)) refuse(complaint);

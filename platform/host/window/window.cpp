@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -408,8 +409,14 @@ bool rasterises_on_processor(SDL_Renderer* renderer) {
     return false;
 }
 
+// Stopped and continued (SIGSTOP, or Ctrl-Z in the terminal that started
+// the window): the show goes on from where it stopped. Runs on the clock's
+// ticker, before its next tick (wall_clock.h).
+void continued(int) { resume_wall_clock(); }
+
 void start_clock() {
     on_timer_interrupt(note_tick);
+    ::signal(SIGCONT, continued);
     start_wall_clock();
 }
 
@@ -529,6 +536,7 @@ WindowEnd run_show_in_window(const WindowSetup& setup, void (*show)()) {
     });
     show_thread.join();
     stop_wall_clock();
+    ::signal(SIGCONT, SIG_DFL);
     on_timer_interrupt(nullptr);
     if (!window_side.fault.empty()) return WindowEnd::failed;
     return exchange.closed || show_side.escape_read ? WindowEnd::user_left : WindowEnd::show_over;
