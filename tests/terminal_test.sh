@@ -199,24 +199,27 @@ check "exit status 0 after continuing" status_is 0
 check "alternate screen left after the continued show" alternate_screen 0
 check "terminal modes restored after the continued show" same_modes
 
-# 7. Ctrl-Z at the sound prompt, the same.
-start 100 30 -e SDL_AUDIODRIVER=no_such_driver
-run_in_shell "$binary"
-wait_for "[0] Ei ääntä" 10 >/dev/null
-tm send-keys -t show C-z
-check "Ctrl-Z stops the prompt" wait_for_status
-check "the prompt stopped, not ended" status_is 148
-check "the prompt's process is stopped" process_state_is T
-check "terminal modes restored while the prompt is stopped" same_modes
-rm -f "$work/status" "$work/after"
-tm send-keys -t show "fg; $record_status" Enter
-check "fg gives the prompt the terminal's keys again" wait_until 20 show_modes_taken
-tm send-keys -t show 0
-check "the answer after fg starts the show" wait_for_painted any 20
-tm send-keys -t show Escape
-check "ESC ends the show after a stop at the prompt" wait_for_status
-check "exit status 0 after a stop at the prompt" status_is 0
-check "terminal modes restored after a stop at the prompt" same_modes
+# 7. Ctrl-Z at the sound prompt, the same; and before a start point, where
+#    no clock runs yet.
+for from in "" "--start t3000"; do
+    start 100 30 -e SDL_AUDIODRIVER=no_such_driver
+    run_in_shell "$binary $from"
+    wait_for "[0] Ei ääntä" 10 >/dev/null
+    tm send-keys -t show C-z
+    check "Ctrl-Z stops the prompt${from:+ $from}" wait_for_status
+    check "the prompt stopped, not ended" status_is 148
+    check "the prompt's process is stopped" process_state_is T
+    check "terminal modes restored while the prompt is stopped" same_modes
+    rm -f "$work/status" "$work/after"
+    tm send-keys -t show "fg; $record_status" Enter
+    check "fg gives the prompt the terminal's keys again${from:+ $from}" wait_until 20 show_modes_taken
+    tm send-keys -t show 0
+    check "the answer after fg starts the show" wait_for_painted any 20
+    tm send-keys -t show Escape
+    check "ESC ends the show after a stop at the prompt" wait_for_status
+    check "exit status 0 after a stop at the prompt" status_is 0
+    check "terminal modes restored after a stop at the prompt" same_modes
+done
 
 # 8. Alt with a letter (ESC, then the letter at once) skips; it does not end
 #    the show. What ESC would do comes at once; the next frames come only if
