@@ -1,9 +1,9 @@
 // The wall clock across a stop: a process stopped and continued from
-// outside (SIGSTOP, or Ctrl-Z's SIGTSTP with no handler to tell the clock)
-// goes on from the tick it stopped at, a tick period after the continue,
-// instead of raising every tick the stop took at once; so does one that
-// leaves the continue to the clock's ticker and resumes it there, as the
-// program does.
+// outside (SIGSTOP, or a terminal's SIGTSTP with no handler of its own),
+// that leaves the continue to the clock's ticker and resumes the clock
+// there, as the program does, goes on from the tick it stopped at, a tick
+// period after the continue, instead of raising every tick the stop took at
+// once.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -43,11 +43,9 @@ void count_tick() {
 void resume_on_continue(int) { host::resume_wall_clock(); }
 
 // The child: the wall clock at the show's rate, and nothing else running.
-[[noreturn]] void run_clock(bool continue_handled) {
-    if (continue_handled) {
-        host::keep_continue_for_the_clock();
-        ::signal(SIGCONT, resume_on_continue);
-    }
+[[noreturn]] void run_clock() {
+    host::keep_continue_for_the_clock();
+    ::signal(SIGCONT, resume_on_continue);
     host::reset_machine();
     set_vector(timer_vector, count_tick);
     port_write(pit_control_port, 0x36);
@@ -79,7 +77,6 @@ bool wait_until(Condition condition) {
 
 struct StopCase {
     int signal_number;
-    bool continue_handled;
     const char* name;
 };
 void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
@@ -98,7 +95,7 @@ TEST_P(WallClockStop, GoesOnFromTheTickItStoppedAt) {
         // A group of its own under this process: never orphaned, so that a
         // terminal stop stops it.
         ::setpgid(0, 0);
-        run_clock(stop.continue_handled);
+        run_clock();
     }
     ASSERT_TRUE(wait_until([] { return ticks_raised->load() >= 10; }));
     ::kill(child, stop.signal_number);
@@ -123,8 +120,7 @@ TEST_P(WallClockStop, GoesOnFromTheTickItStoppedAt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, WallClockStop,
-                         ::testing::Values(StopCase{SIGSTOP, false, "SIGSTOP"}, StopCase{SIGTSTP, false, "SIGTSTP"},
-                                           StopCase{SIGSTOP, true, "SIGSTOP_ResumedOnTheTicker"}),
+                         ::testing::Values(StopCase{SIGSTOP, "SIGSTOP"}, StopCase{SIGTSTP, "SIGTSTP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,9 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 // The ticker waits in epoll for its next deadline (a timer) or for word
 // from the program (an event). On Linux a wait in epoll comes back with
-// EINTR when the process was stopped and continued, by SIGSTOP as by
-// Ctrl-Z, even where no handler ran (signal(7)): the ticker's own sign that
-// its deadlines passed while the show could not move.
+// EINTR when the process was stopped and continued, even where no handler
+// ran (signal(7)): a sign of its own that its deadlines passed while the
+// show could not move, when the stop found it waiting. Wherever the stop
+// found it, the continue handler that runs on it first says so
+// (keep_continue_for_the_clock).
 struct Ticker {
     int epoll = -1;
     int deadline = -1;  // a timer at the next tick's deadline
