@@ -179,17 +179,20 @@ check "exit status 0 with a pipe on stdin" status_is 0
 check "terminal modes restored with a pipe on stdin" same_modes
 
 # 6. Ctrl-Z stops the show with the terminal given back; fg brings it back.
+stop_then_fg() {  # what Ctrl-Z stops, for the checks
+    tm send-keys -t show C-z
+    check "Ctrl-Z stops $1" wait_for_status
+    check "$1: stopped, not ended" status_is 148
+    check "$1: the process is stopped" process_state_is T
+    check "$1: terminal modes restored while stopped" same_modes
+    check "$1: alternate screen left while stopped" alternate_screen 0
+    rm -f "$work/status" "$work/after"
+    tm send-keys -t show "fg; $record_status" Enter
+}
 start 100 30
 run_in_shell "$binary --sound off"
 wait_for "▀" 20 >/dev/null
-tm send-keys -t show C-z
-check "Ctrl-Z stops the show" wait_for_status
-check "stopped, not ended" status_is 148
-check "the process is stopped" process_state_is T
-check "terminal modes restored while stopped" same_modes
-check "alternate screen left while stopped" alternate_screen 0
-rm -f "$work/status" "$work/after"
-tm send-keys -t show "fg; $record_status" Enter
+stop_then_fg "the show"
 check "fg brings the show back" wait_for_painted any 10
 check "on the alternate screen again" alternate_screen 1
 check "running again" process_state_is "[RS]"
@@ -205,13 +208,7 @@ for from in "" "--start t3000"; do
     start 100 30 -e SDL_AUDIODRIVER=no_such_driver
     run_in_shell "$binary $from"
     wait_for "[0] Ei ääntä" 10 >/dev/null
-    tm send-keys -t show C-z
-    check "Ctrl-Z stops the prompt${from:+ $from}" wait_for_status
-    check "the prompt stopped, not ended" status_is 148
-    check "the prompt's process is stopped" process_state_is T
-    check "terminal modes restored while the prompt is stopped" same_modes
-    rm -f "$work/status" "$work/after"
-    tm send-keys -t show "fg; $record_status" Enter
+    stop_then_fg "the prompt${from:+ $from}"
     check "fg gives the prompt the terminal's keys again${from:+ $from}" wait_until 20 show_modes_taken
     tm send-keys -t show 0
     check "the answer after fg starts the show" wait_for_painted any 20
