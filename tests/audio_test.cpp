@@ -523,4 +523,118 @@ TEST(LiveAudioTest, TheWriteQueueHoldsTheResetAndTheBusiestHalfSecond) {
     EXPECT_LE(reset_writes + busiest_half_second, host::live_write_queue_capacity);
 }
 
+// ---- The speakers from a start point, on the virtual clock.
+
+// A sound card that the test itself asks for samples, at the show sample it
+// chooses, instead of a device's thread on the wall clock.
+host::SpeakerRender asked_render = nullptr;
+bool open_asked_device(host::SpeakerRender render, std::uint32_t) {
+    asked_render = render;
+    return true;
+}
+void close_asked_device() { asked_render = nullptr; }
+constexpr host::SpeakerDevice asked_device{open_asked_device, close_asked_device};
+
+// What a chip that played every write keeps from the start point on: the
+// samples a WAV from that start point holds.
+host::ChipSamples from_start_reference;
+void reference_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
+    host::chip_samples_write(from_start_reference, timer_clock, reg, value, keep);
+}
+
+// The chip sample of the timer's newest tick, as the speakers' clock has it.
+std::uint64_t sample_of_newest_tick() { return host::timer_clock_at_last_interrupt() / 24; }
+
+// What the speakers played from a start point: from chip sample `first`.
+struct Played {
+    std::uint64_t first = 0;
+    std::vector<std::int16_t> samples;
+    bool silent_on_the_way = true;
+};
+
+// The song up to `start_tick` on the way to a start point, the speakers
+// silent and their chip taking the writes meanwhile (the device asking all
+// the same); then `live_ticks` ticks live, the device first asked after the
+// tick `first_ask_after` ticks past the start point, then after every tick,
+// for the samples up to the show's.
+Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, std::uint64_t first_ask_after) {
+    const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
+    host::reset_machine();
+    host::attach_fm_ports();
+    host::chip_samples_reset(from_start_reference, first_sample);
+    kept_samples.clear();
+    host::add_fm_sink({reference_write});
+    host::use_speaker_device(&asked_device);
+    host::live_audio_from(first_sample);
+    missing_device_told = 0;
+    host::open_live_audio_at_first_write(count_missing_device);
+
+    Played played;
+    sound_choice = 1;
+    opl_reset();
+    EXPECT_NE(asked_render, nullptr) << "the device opens at the chip's first write";
+    music_order_pos = music_pattern = music_row = music_substep = 0;
+    hook_timer();
+    set_timer_rate(show_timer_rate);
+    // A device's buffer holds whatever was there before.
+    constexpr std::int16_t stale = 0x5A5A;
+    std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+    for (std::uint64_t tick = 1; tick <= start_tick; ++tick) {
+        host::raise_timer_interrupt();
+        if (tick + 20 > start_tick && asked_render) {
+            std::fill(buffer.begin(), buffer.end(), stale);
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+            played.silent_on_the_way &= std::all_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s == 0; });
+        }
+    }
+    host::join_live_audio();
+    for (std::uint64_t tick = 1; tick <= live_ticks; ++tick) {
+        host::raise_timer_interrupt();
+        if (tick < first_ask_after || !asked_render) continue;
+        const std::uint64_t now = sample_of_newest_tick();
+        // Two buffers behind the show's clock, and never after the start point.
+        if (tick == first_ask_after) played.first = std::min(now - 2 * host::speaker_buffer_samples, first_sample);
+        std::vector<std::int16_t> samples(now - (played.first + played.samples.size()), stale);
+        asked_render(samples.data(), samples.size(), now);
+        played.samples.insert(played.samples.end(), samples.begin(), samples.end());
+    }
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    sound_choice = 0;
+    host::close_live_audio();
+    host::use_speaker_device(nullptr);
+    host::detach_fm_ports();
+    EXPECT_EQ(missing_device_told, 0);
+    return played;
+}
+
+// Silence up to the start point and then, sample for sample, what a chip
+// that played the whole song makes from there: when the device asks at
+// once, and when it first asks later than it lags behind the show.
+TEST(LiveAudioTest, FromAStartPointSilenceThenTheSamplesOfAChipThatPlayedEverything) {
+    constexpr std::uint64_t start_tick = 1000;
+    const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
+    for (const std::uint64_t first_ask_after : {1, 3}) {
+        const Played played = speakers_from_start(start_tick, 300, first_ask_after);
+        EXPECT_TRUE(played.silent_on_the_way);
+        ASSERT_LE(played.first, first_sample);
+        const std::size_t silence = first_sample - played.first;
+        ASSERT_GT(played.samples.size(), silence);
+        EXPECT_TRUE(std::all_of(played.samples.begin(), played.samples.begin() + static_cast<std::ptrdiff_t>(silence),
+                                [](std::int16_t s) { return s == 0; }));
+        const std::vector<std::int16_t> heard(played.samples.begin() + static_cast<std::ptrdiff_t>(silence),
+                                              played.samples.end());
+        // The reference has gone on to the last tick, and the chip's silencing.
+        ASSERT_GE(kept_samples.size(), heard.size());
+        std::size_t first_difference = heard.size();
+        for (std::size_t i = 0; i < heard.size() && first_difference == heard.size(); ++i)
+            if (heard[i] != kept_samples[i]) first_difference = i;
+        EXPECT_EQ(first_difference, heard.size())
+            << "first asked after tick " << first_ask_after << ": the speakers depart from the whole song's chip at "
+            << first_difference << " samples after the start point";
+        EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the song sounds";
+    }
+}
+
 }  // namespace

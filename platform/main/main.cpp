@@ -25,6 +25,7 @@
 #include "platform/host/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
 #include "platform/main/run_outputs.h"
@@ -211,7 +212,7 @@ RunEnd play_in_terminal(const Options& options) {
 // The window opens first, so that without a display nothing else is started.
 RunEnd play_in_window(const Options& options) {
     std::string problem;
-    if (!open_window(problem)) return refused("--window needs a display: " + problem);
+    if (!open_window(status_failed, problem)) return refused("--window needs a display: " + problem);
     RunOutputs outputs;
     if (!outputs.create(options, problem)) {
         close_window();
@@ -220,7 +221,8 @@ RunEnd play_in_window(const Options& options) {
     outputs.start_sound(options, std::nullopt);
     open_speakers(options);
     const WindowEnd end = run_show_in_window(live_show(options, outputs), intro::run_intro);
-    const bool cut_short = an_output_failed();
+    // A window that could no longer draw ended the show early, as a failed output does.
+    const bool cut_short = an_output_failed() || end == WindowEnd::failed;
     close_live_audio();
     outputs.finish_sound();
     std::vector<std::string> problems = outputs.commit(cut_short);
@@ -265,6 +267,8 @@ int main(int argc, char** argv) {
     // Nothing can be said without a standard error to say it on.
     if (!open_closed_standard_streams()) return status_failed;
     ignore_broken_pipes();
+    // Before any thread starts, so that every one leaves the continue to the clock.
+    keep_continue_for_the_clock();
     Options options;
     std::string complaint;
     if (!parse_options(argc, argv, options, complaint)) {

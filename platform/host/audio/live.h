@@ -14,6 +14,29 @@ namespace intro::host {
 // stalled, and the callback rebuilds the chip from the registers' values.
 constexpr std::size_t live_write_queue_capacity = 1024;
 
+// The speakers' samples as the device asks for them: `count` samples from
+// where it has played to, while the show is at chip sample `show_sample`
+// (its newest tick's, and the time since). Called on the device's thread.
+using SpeakerRender = void (*)(std::int16_t* out, std::size_t count, std::uint64_t show_sample);
+
+// What the speakers play on: SDL's default audio device, unless a test
+// stands in for it and asks for the samples itself, on the show's virtual
+// clock.
+struct SpeakerDevice {
+    // Opens it at the chip's rate, mono, 16-bit, and calls `render` for every
+    // buffer of `buffer_samples` from then on. False, with nothing left open,
+    // when there is none.
+    bool (*open)(SpeakerRender render, std::uint32_t buffer_samples);
+    // Closes it; once it returns, `render` runs no more.
+    void (*close)();
+};
+// The device the speakers open from now on; nullptr for SDL's.
+void use_speaker_device(const SpeakerDevice* device);
+// SDL's default audio device, for a stand-in that watches it.
+const SpeakerDevice& sdl_speaker_device();
+// A device buffer; the speakers play two of them behind the show's clock.
+constexpr std::uint32_t speaker_buffer_samples = 512;
+
 // Opens the device now and adds the speakers' sink to the FM ports (attached
 // first). Call it only while no interrupt can run, before the tick source
 // starts: opening a device takes a long while and quiets stderr meanwhile,
@@ -36,7 +59,8 @@ void live_audio_from(std::uint64_t first_sample);
 // speakers play from it, never before it. Nothing without a device.
 void join_live_audio();
 // Lets the device play up to the current tick (never waiting long for a
-// stalled one) and closes it; after the tick source has stopped.
+// stalled one) and closes it, and only then forgets the run's start point,
+// which the device's thread reads; after the tick source has stopped.
 void close_live_audio();
 
 }  // namespace intro::host

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "platform/host/window/keys.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sharp_scale.h"
+#include "platform/host/window/x11_errors.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/teletype.h"
 #include "platform/pc/vga_text.h"
@@ -184,13 +186,20 @@ void note_tick() {
     exchange.changed.notify_all();
 }
 
+// Stopped and continued (SIGSTOP, or Ctrl-Z in the terminal that started
+// the window): the show goes on from where it stopped. Runs on the clock's
+// ticker, before its next tick (wall_clock.h).
+void continued(int) { resume_wall_clock(); }
+
 void start_clock() {
     on_timer_interrupt(note_tick);
+    ::signal(SIGCONT, continued);
     start_wall_clock();
 }
 
 void stop_clock() {
     stop_wall_clock();
+    ::signal(SIGCONT, SIG_DFL);
     on_timer_interrupt(nullptr);
 }
 
@@ -380,6 +389,10 @@ void serve_window(bool (*done)()) {
             while (sdl->SDL_PollEvent(&event)) handle(event);
         }
         draw_if_due();
+        if (window_side.fault.empty() && !x11_fault().empty()) {
+            window_side.fault = x11_fault();
+            leave();
+        }
     }
 }
 
@@ -421,10 +434,11 @@ bool rasterises_on_processor(SDL_Renderer* renderer) {
 
 }  // namespace
 
-bool open_window(std::string& reason) {
+bool open_window(int status_if_display_lost, std::string& reason) {
     sdl = sdl_library(reason);
     if (!sdl) return false;
     sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    handle_x11_errors(status_if_display_lost);
     bool started = false;
     {
         // Display libraries that find nothing say so on stderr (libwayland
