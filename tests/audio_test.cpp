@@ -22,7 +22,9 @@
 #include "platform/host/audio/live.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/audio/wav.h"
+#include "platform/host/show_clock.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 #include "song_driver.h"
 #include "test_paths.h"
 #include "wav_file.h"
@@ -533,7 +535,9 @@ bool open_asked_device(host::SpeakerRender render, std::uint32_t) {
     return true;
 }
 void close_asked_device() { asked_render = nullptr; }
-constexpr host::SpeakerDevice asked_device{open_asked_device, close_asked_device};
+// The test asks on its own thread: nothing to lock out.
+void lock_asked_device(bool) {}
+constexpr host::SpeakerDevice asked_device{open_asked_device, close_asked_device, lock_asked_device};
 
 // What a chip that played every write keeps from the start point on: the
 // samples a WAV from that start point holds.
@@ -557,19 +561,41 @@ struct Played {
 // the same); then `live_ticks` ticks live, the device first asked after the
 // tick `first_ask_after` ticks past the start point, then after every tick,
 // for the samples up to the show's.
-Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, std::uint64_t first_ask_after) {
+//
+// With `seek_after` ticks, the speakers play the song from its start first,
+// and then the player seeks the start point: the speakers go again from it
+// and the machine is power-cycled, as a seek plays the show again.
+Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, std::uint64_t first_ask_after,
+                           std::uint64_t seek_after = 0) {
     const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
     host::reset_machine();
     host::attach_fm_ports();
-    host::chip_samples_reset(from_start_reference, first_sample);
-    kept_samples.clear();
     host::add_fm_sink({reference_write});
     host::use_speaker_device(&asked_device);
-    host::live_audio_from(first_sample);
+    if (seek_after == 0) host::live_audio_from(first_sample);
     missing_device_told = 0;
     host::open_live_audio_at_first_write(count_missing_device);
 
     Played played;
+    if (seek_after > 0) {
+        sound_choice = 1;
+        opl_reset();
+        music_order_pos = music_pattern = music_row = music_substep = 0;
+        hook_timer();
+        set_timer_rate(show_timer_rate);
+        std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+        for (std::uint64_t tick = 1; tick <= seek_after; ++tick) {
+            host::raise_timer_interrupt();
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+        }
+        set_timer_rate(standard_timer_rate);
+        unhook_timer();
+        opl_reset();
+        host::live_audio_again_from(first_sample);
+        host::power_cycle_machine();
+    }
+    host::chip_samples_reset(from_start_reference, first_sample);
+    kept_samples.clear();
     sound_choice = 1;
     opl_reset();
     EXPECT_NE(asked_render, nullptr) << "the device opens at the chip's first write";
@@ -612,11 +638,16 @@ Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, s
 // Silence up to the start point and then, sample for sample, what a chip
 // that played the whole song makes from there: when the device asks at
 // once, and when it first asks later than it lags behind the show.
+// And so after a seek, back or on, once the speakers played the song before.
 TEST(LiveAudioTest, FromAStartPointSilenceThenTheSamplesOfAChipThatPlayedEverything) {
     constexpr std::uint64_t start_tick = 1000;
     const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
-    for (const std::uint64_t first_ask_after : {1, 3}) {
-        const Played played = speakers_from_start(start_tick, 300, first_ask_after);
+    struct Case {
+        std::uint64_t first_ask_after, seek_after;
+    };
+    for (const Case c : {Case{1, 0}, Case{3, 0}, Case{1, 1500}, Case{3, 200}}) {
+        const std::uint64_t first_ask_after = c.first_ask_after;
+        const Played played = speakers_from_start(start_tick, 300, first_ask_after, c.seek_after);
         EXPECT_TRUE(played.silent_on_the_way);
         ASSERT_LE(played.first, first_sample);
         const std::size_t silence = first_sample - played.first;
@@ -631,10 +662,84 @@ TEST(LiveAudioTest, FromAStartPointSilenceThenTheSamplesOfAChipThatPlayedEveryth
         for (std::size_t i = 0; i < heard.size() && first_difference == heard.size(); ++i)
             if (heard[i] != kept_samples[i]) first_difference = i;
         EXPECT_EQ(first_difference, heard.size())
-            << "first asked after tick " << first_ask_after << ": the speakers depart from the whole song's chip at "
+            << "first asked after tick " << first_ask_after << ", seek after " << c.seek_after
+            << ": the speakers depart from the whole song's chip at "
             << first_difference << " samples after the start point";
         EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the song sounds";
     }
+}
+
+// The song played live from its start, the device asked after every tick for
+// that tick's samples; after tick `hold_at` the player's pause for
+// `held_asks` buffers, then let go.
+std::vector<std::int16_t> speakers_with_a_pause(std::uint64_t ticks, std::uint64_t hold_at, int held_asks,
+                                                std::size_t& samples_before_the_hold) {
+    host::reset_machine();
+    host::attach_fm_ports();
+    host::use_speaker_device(&asked_device);
+    host::open_live_audio_at_first_write(count_missing_device);
+    sound_choice = 1;
+    opl_reset();
+    music_order_pos = music_pattern = music_row = music_substep = 0;
+    hook_timer();
+    set_timer_rate(show_timer_rate);
+    std::vector<std::int16_t> played;
+    for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
+        host::raise_timer_interrupt();
+        std::vector<std::int16_t> samples(sample_of_newest_tick() - host::chip_sample_at(
+                                                                         host::timer_clock_of_show_tick(tick - 1),
+                                                                         host::Rounding::down));
+        asked_render(samples.data(), samples.size(), sample_of_newest_tick());
+        played.insert(played.end(), samples.begin(), samples.end());
+        if (tick != hold_at) continue;
+        samples_before_the_hold = played.size();
+        host::hold_live_audio(true);
+        std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+        for (int ask = 0; ask < held_asks; ++ask) {
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+            played.insert(played.end(), buffer.begin(), buffer.end());
+        }
+        host::hold_live_audio(false);
+    }
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    sound_choice = 0;
+    host::close_live_audio();
+    host::use_speaker_device(nullptr);
+    host::detach_fm_ports();
+    return played;
+}
+
+// Held, the speakers go down to silence over 256 samples of the song and
+// stay there, their chip where it stopped; let go, they come up again over
+// 256 and play the song on from there: with the silence taken out, the
+// song of a run never paused, ramped down and up.
+TEST(LiveAudioTest, APauseFadesOutStaysSilentAndGoesOnWhereItStopped) {
+    std::size_t unused = 0, before = 0;
+    const std::vector<std::int16_t> whole = speakers_with_a_pause(120, 0, 0, unused);
+    constexpr int held_asks = 6;
+    const std::vector<std::int16_t> paused = speakers_with_a_pause(120, 60, held_asks, before);
+    constexpr std::size_t ramp = 256;
+    const std::size_t silent = held_asks * std::size_t{host::speaker_buffer_samples} - ramp;
+    ASSERT_EQ(paused.size(), whole.size() + held_asks * std::size_t{host::speaker_buffer_samples});
+    ASSERT_GT(*std::max_element(whole.begin() + static_cast<std::ptrdiff_t>(before),
+                                whole.begin() + static_cast<std::ptrdiff_t>(before + 2 * ramp)),
+              500)
+        << "the song sounds where it is paused";
+    std::vector<std::int16_t> expected = whole;
+    for (std::size_t i = 0; i < ramp; ++i) {
+        expected[before + i] = static_cast<std::int16_t>(whole[before + i] * static_cast<int>(ramp - 1 - i) / 256);
+        expected[before + ramp + i] = static_cast<std::int16_t>(whole[before + ramp + i] * static_cast<int>(i + 1) / 256);
+    }
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(before + ramp), silent, std::int16_t{0});
+    // The fade-out's samples were played: the song runs on 256 samples further in as many asks.
+    ASSERT_EQ(paused.size(), expected.size() + ramp);
+    std::size_t first_difference = expected.size();
+    for (std::size_t i = 0; i < expected.size() && first_difference == expected.size(); ++i)
+        if (paused[i] != expected[i]) first_difference = i;
+    EXPECT_EQ(first_difference, expected.size()) << "the pause departs from the song " << before << " samples in, at "
+                                                  << first_difference;
 }
 
 }  // namespace

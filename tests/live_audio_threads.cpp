@@ -53,7 +53,8 @@ bool open_watched(host::SpeakerRender render, std::uint32_t buffer_samples) {
     return watched.opened;
 }
 void close_watched() { host::sdl_speaker_device().close(); }
-constexpr host::SpeakerDevice watched_device{open_watched, close_watched};
+void lock_watched(bool locked) { host::sdl_speaker_device().lock(locked); }
+constexpr host::SpeakerDevice watched_device{open_watched, close_watched, lock_watched};
 
 void tell_missing() { std::abort(); }
 

@@ -22,6 +22,8 @@ namespace intro::host {
 namespace {
 
 constexpr auto finish_wait_limit = std::chrono::milliseconds(250);
+// A pause's sound goes down, and comes up again, over 5 ms.
+constexpr int ramp_samples = 256;
 
 // The interrupt's writes go through a queue to the audio callback, which
 // applies each at its stamped sample while it renders.
@@ -54,6 +56,10 @@ struct LiveOutput {
     std::uint64_t lag_samples = 0;
     std::atomic<std::uint64_t> position{0};  // next sample the callback renders
     bool started = false;
+    std::atomic<bool> held{false};  // the player's pause
+    // The device's own: the gain its last sample was played at, out of
+    // ramp_samples.
+    int gain = ramp_samples;
 } live;
 
 std::uint64_t current_sample() { return chip_sample_at(fm_clock_now(), Rounding::down); }
@@ -86,10 +92,46 @@ std::uint64_t show_sample_now() {
     return chip_sample_at(fm_clock_now() + since_clocks, Rounding::down);
 }
 
+// The chip's samples, from where it has played to, applying each queued
+// write at its sample.
+void render_chip(std::int16_t* out, std::size_t count, std::uint64_t position, std::uint64_t done) {
+    while (done < count) {
+        apply_queued_up_to(position + done);
+        const std::uint64_t next = next_queued_sample();
+        const std::uint64_t until = next < position + count ? next : position + count;
+        const std::uint64_t run = until > position + done ? until - (position + done) : 1;
+        opl_chip_render(live.sound.chip, out + done, static_cast<std::uint32_t>(run));
+        done += run;
+    }
+}
+
+// Held: the sound goes down to silence over ramp_samples and the chip stops
+// there; let go, it comes up again over as many, so neither is a click.
+void render_held(std::int16_t* out, std::size_t count) {
+    std::size_t made = 0;
+    if (live.gain > 0) {
+        made = std::min<std::size_t>(count, static_cast<std::size_t>(live.gain));
+        const std::uint64_t position = live.position.load(std::memory_order_relaxed);
+        render_chip(out, made, position, 0);
+        for (std::size_t i = 0; i < made; ++i) out[i] = static_cast<std::int16_t>(out[i] * --live.gain / ramp_samples);
+        live.position.store(position + made, std::memory_order_relaxed);
+    }
+    std::fill(out + made, out + count, std::int16_t{0});
+}
+
+void fade_in(std::int16_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count && live.gain < ramp_samples; ++i)
+        out[i] = static_cast<std::int16_t>(out[i] * ++live.gain / ramp_samples);
+}
+
 void render_speakers(std::int16_t* out, std::size_t count, std::uint64_t now) {
     if (!live.joined.load(std::memory_order_acquire)) {
         // The show is on its way to its start point.
         std::fill(out, out + count, std::int16_t{0});
+        return;
+    }
+    if (live.held.load(std::memory_order_acquire)) {
+        render_held(out, count);
         return;
     }
     std::uint64_t position = live.position.load(std::memory_order_relaxed);
@@ -112,14 +154,8 @@ void render_speakers(std::int16_t* out, std::size_t count, std::uint64_t now) {
         for (unsigned reg = 0; reg < live.image.size(); ++reg)
             opl_chip_write(live.sound.chip, static_cast<std::uint8_t>(reg), live.image[reg].load());
     }
-    while (done < count) {
-        apply_queued_up_to(position + done);
-        const std::uint64_t next = next_queued_sample();
-        const std::uint64_t until = next < position + count ? next : position + count;
-        const std::uint64_t run = until > position + done ? until - (position + done) : 1;
-        opl_chip_render(live.sound.chip, out + done, static_cast<std::uint32_t>(run));
-        done += run;
-    }
+    render_chip(out, count, position, done);
+    fade_in(out + done, count - done);
     live.position.store(position + count, std::memory_order_relaxed);
 }
 
@@ -166,7 +202,12 @@ void close() {
     device = 0;
 }
 
-constexpr SpeakerDevice default_device{open, close};
+void lock(bool locked) {
+    if (locked) sdl->SDL_LockAudioDevice(device);
+    else sdl->SDL_UnlockAudioDevice(device);
+}
+
+constexpr SpeakerDevice default_device{open, close, lock};
 
 }  // namespace sdl_speakers
 
@@ -174,7 +215,8 @@ const SpeakerDevice* speaker_device = &sdl_speakers::default_device;
 
 // Opens the device and starts its calls; false, with nothing left open,
 // when there is none.
-bool start_device() {
+// The state of a device that starts, or starts again, at the start point.
+void reset_speakers() {
     chip_samples_reset(live.sound, live.first_sample);
     live.joined.store(!live.from_start_point);
     for (auto& value : live.image) value.store(0);
@@ -183,6 +225,11 @@ bool start_device() {
     live.position.store(0);
     live.overflowed.store(false);
     live.started = false;
+    live.gain = ramp_samples;
+}
+
+bool start_device() {
+    reset_speakers();
     // Writes come only on ticks, and a tick's writes are queued when it is
     // raised; so rendering two buffers behind the show's clock finds every
     // write of a sample already queued, with a buffer to spare for an
@@ -243,6 +290,16 @@ void join_live_audio() {
     if (live.state != Speakers::open || live.joined.load()) return;
     chip_samples_render_to(live.sound, live.first_sample, nullptr);
     live.joined.store(true, std::memory_order_release);
+}
+
+void hold_live_audio(bool held) { live.held.store(held, std::memory_order_release); }
+
+void live_audio_again_from(std::uint64_t first_sample) {
+    live_audio_from(first_sample);
+    if (live.state != Speakers::open) return;
+    speaker_device->lock(true);
+    reset_speakers();
+    speaker_device->lock(false);
 }
 
 void close_live_audio() {

@@ -29,6 +29,9 @@ struct SpeakerDevice {
     bool (*open)(SpeakerRender render, std::uint32_t buffer_samples);
     // Closes it; once it returns, `render` runs no more.
     void (*close)();
+    // While locked, `render` does not run: the speakers' state can change
+    // under it.
+    void (*lock)(bool locked);
 };
 // The device the speakers open from now on; nullptr for SDL's.
 void use_speaker_device(const SpeakerDevice* device);
@@ -58,6 +61,15 @@ void live_audio_from(std::uint64_t first_sample);
 // The show has reached the start point: the chip is brought there and the
 // speakers play from it, never before it. Nothing without a device.
 void join_live_audio();
+// The player's pause: the speakers fade out within a few milliseconds and
+// stay silent, their chip where it stopped; let go, they fade in and play on
+// from there.
+void hold_live_audio(bool held);
+// The player sought another moment, and the show is played again from
+// there in the same process, its timer from clock 0: the speakers fall
+// silent at once and go as from a start point at chip sample `first_sample`
+// (live_audio_from), joining there (join_live_audio).
+void live_audio_again_from(std::uint64_t first_sample);
 // Lets the device play up to the current tick (never waiting long for a
 // stalled one) and closes it, and only then forgets the run's start point,
 // which the device's thread reads; after the tick source has stopped.
