@@ -8,7 +8,8 @@
 # the window through the window manager at the prompt, during the show and
 # at its end, a display that stops answering, ESC, SIGTERM and SIGINT, a stop
 # and continue from outside, the scaling done here and on a GL, the show
-# from a start point, no display at all, and a display that goes away.
+# from a start point, the player (Pause, a step, a seek on the bar, opening
+# paused), no display at all, and a display that goes away.
 #
 # Every wait is for what it checks: a page in a screenshot, a process's
 # state or end, a file. Where ticks are compared, the time since a continue
@@ -82,7 +83,7 @@ start() {  # environment assignments..., then the program's options
         # Only a mapped window: import maps one that is not itself, under a
         # grab of the server that the window manager cannot answer.
         [[ -s $work/pid ]] &&
-            window=$(xdotool search --onlyvisible --pid "$(cat "$work/pid")" --name '^intro$' 2>/dev/null | head -1)
+            window=$(xdotool search --onlyvisible --pid "$(cat "$work/pid")" --name '^intro' 2>/dev/null | head -1)
         [[ -n $window ]] && break
         sleep 0.1
     done
@@ -336,7 +337,74 @@ check "closing the window at the end ends the program" ended 30
 check "exit status 0 after closing at the end" status_is 0
 rm -f "$work/out/end.wav"
 
-# 9. The display goes away mid-show: one line, the run's file removed,
+# 9. The player. The Pause key holds the picture still: after the first
+# screenshot that shows no change, another 1.5 s later is the same but for
+# the cursor's blink (a cell's worth of pixels), while the tunnel behind it
+# moves on every other tick; "." steps a tick; a second Pause lets the show
+# go on.
+# A click at 95 % of the bar seeks into the last scene, its music with it:
+# the WAV, which holds what was heard, goes on with the whole run's sound
+# from the sought tick. ESC after it: exit 0.
+differs_by() {  # pixels, two screenshots
+    local count
+    count=$(compare -metric AE "$2" "$3" /dev/null 2>&1) || true
+    (( ${count%%.*} > $1 ))
+}
+same_but_the_cursor() { ! differs_by 1000 "$1" "$2"; }
+held_still() {  # a screenshot that is the one before it
+    cp "$work/shot.png" "$work/before.png"; sleep 0.2; shot && same_but_the_cursor "$work/before.png" "$work/shot.png"
+}
+moved_from() { shot && differs_by 5000 "$1" "$work/shot.png"; }
+title_has() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
+
+start --sound on --wav "$work/out/player.wav"
+shows 20 $(pages_between 0 $last_page) >/dev/null
+xdotool key Pause
+check "Pause: the picture holds still" wait_until 20 bash -c "$(declare -f shot differs_by same_but_the_cursor held_still); work='$work' window='$window' held_still"
+cp "$work/shot.png" "$work/paused.png"
+sleep 1.5
+shot
+check "paused: 1.5 s later the same picture, the cursor's blink aside" same_but_the_cursor "$work/paused.png" "$work/shot.png"
+# The tunnel moves on every other tick: four steps move it twice.
+xdotool key period period period period
+check "paused: steps of a tick change the picture" wait_until 20 moved_from "$work/paused.png"
+xdotool key Pause
+cp "$work/shot.png" "$work/stepped.png"
+check "a second Pause: the show goes on" wait_until 20 moved_from "$work/stepped.png"
+xdotool mousemove --window "$window" 500 400 mousemove --window "$window" $(( 1067 * 95 / 100 )) 795 click 1
+check "a click at 95 % of the bar: the last scene in the title" wait_until 20 title_has Greetings
+shot
+cp "$work/shot.png" "$work/sought.png"
+check "after the seek the show plays on" wait_until 20 moved_from "$work/sought.png"
+xdotool key Escape
+check "ESC after the seek ends the show" ended 30
+check "exit status 0 after the seek" status_is 0
+sought=$(( 1067 * 95 / 100 * final_tick / 1067 ))
+"$binary" --headless --sound on --start "t$sought" --ticks $(( sought + 300 )) --wav "$work/sought.wav" >/dev/null
+check "the music after the seek is the whole run's from tick $sought" python3 - "$work/out/player.wav" "$work/sought.wav" <<'PY'
+import sys, wave
+def samples(path):
+    with wave.open(path) as w: return w.readframes(w.getnframes())
+heard, sought = samples(sys.argv[1]), samples(sys.argv[2])
+start = heard.find(sought[:4000])  # the first 2000 samples from the sought tick
+after = heard[start:]
+sys.exit(0 if start > 0 and len(after) <= len(sought) and after == sought[:len(after)] else 1)
+PY
+rm -f "$work/out/player.wav"
+
+# 10. Opened paused at a start point: its page, still, until Pause.
+start --sound off --paused --start t$still_page
+check "--paused: the start point's page" shows 10 --cursor 1,25 "$work/pages/$still_page"
+sleep 1.5
+later=$(shows 5 $(pages_between $(( after_still + 1 )) $(( after_still + 300 ))) 2>/dev/null)
+check "--paused: still there, the show held" test -z "$later"
+xdotool key Pause
+later=$(shows 20 $(pages_between $(( after_still + 1 )) $(( after_still + 300 ))))
+check "--paused, then Pause: the show plays on ($(page_tick "$later"))" test -n "$later"
+xdotool key Escape
+check "ESC ends the paused-at-first show" ended 30
+
+# 11. The display goes away mid-show: one line, the run's file removed,
 # status 1, no crash. Last: the server is gone.
 start --sound on --wav "$work/out/lost.wav"
 shows 20 $(pages_between 0 $last_page) >/dev/null

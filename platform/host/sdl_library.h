@@ -17,7 +17,8 @@ namespace intro::host {
     F(SDL_UnlockAudioDevice)                                                                                         \
     F(SDL_GetCurrentVideoDriver) F(SDL_GetDisplayUsableBounds) F(SDL_RegisterEvents) F(SDL_PushEvent)                \
     F(SDL_PollEvent) F(SDL_WaitEventTimeout)                                                                         \
-    F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_ShowWindow) F(SDL_GetWindowFlags) F(SDL_SetWindowFullscreen)      \
+    F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_ShowWindow) F(SDL_GetWindowFlags) F(SDL_GetWindowSize)          \
+    F(SDL_SetWindowFullscreen)                                                                                       \
     F(SDL_SetWindowMinimumSize) F(SDL_SetWindowTitle) F(SDL_ShowCursor)                                              \
     F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_GetRendererInfo) F(SDL_GetRendererOutputSize)                 \
     F(SDL_RenderSetVSync) F(SDL_SetRenderTarget) F(SDL_SetRenderDrawColor) F(SDL_RenderClear) F(SDL_RenderCopy)      \

@@ -176,13 +176,25 @@ void open_speakers(const Options& options) {
     open_live_audio_at_first_write(tell_no_audio_device);
 }
 
-// A live run: the speakers join at the start point.
-ShowSetup live_show(const Options& options, const RunOutputs&) {
+// After a seek the speakers and a WAV go on with the sound from there: the
+// WAV holds what was heard.
+void sound_again_from(std::uint64_t tick) {
+    live_audio_again_from(chip_sample_of_show_tick(tick));
+    wav_again_from(chip_sample_of_show_tick(tick));
+}
+
+// A live run: the speakers join at the start point, and follow the player's
+// pause and seeks. A register capture replays one uninterrupted run, so a
+// run that writes one cannot seek.
+ShowSetup live_show(const Options& options, const RunOutputs& outputs) {
     return {.sound_answer = options.sound_answer,
             .start_tick = options.start_tick,
             .start_paused = options.paused,
             .joined = join_live_audio,
-            .outputs_failed = an_output_failed};
+            .outputs_failed = an_output_failed,
+            .sound_held = hold_live_audio,
+            .seekable = !outputs.wants(outputs.capture),
+            .seeking = sound_again_from};
 }
 
 RunEnd play_in_terminal(const Options& options) {
