@@ -88,7 +88,8 @@ std::uint64_t show_sample_now() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
     const std::uint64_t since_ns = now_ns - std::min(now_ns, steady_ns_at_last_interrupt());
-    const std::uint64_t since_clocks = std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
+    const std::uint64_t since_clocks =
+        std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
     return chip_sample_at(fm_clock_now() + since_clocks, Rounding::down);
 }
 

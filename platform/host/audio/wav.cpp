@@ -33,7 +33,6 @@ std::uint64_t samples_kept() {
     return wav.samples_before + wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
 }
 
-
 // For `samples` of sound; for a length not known, sizes that say "to the end".
 std::array<std::uint8_t, header_bytes> header_for(std::optional<std::uint64_t> samples) {
     const std::uint32_t data_bytes = samples ? static_cast<std::uint32_t>(*samples * 2) : streamed_size;
