@@ -245,7 +245,7 @@ PipedWav play_song_into_a_pipe(std::uint32_t ticks, std::optional<std::uint64_t>
     PipedWav piped;
     std::thread reader([&] {
         char buffer[65536];
-        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n = 0; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
             piped.bytes.append(buffer, static_cast<std::size_t>(n));
     });
     host::reset_machine();
@@ -347,7 +347,7 @@ TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
     std::vector<double> expected;
     auto render_to = [&](std::uint64_t sample) {
         while (expected.size() < sample) {
-            std::int16_t s;
+            std::int16_t s = 0;
             host::opl_chip_render(reference, &s, 1);
             expected.push_back(s);
         }
@@ -376,7 +376,7 @@ Wav adplay_render(const std::string& capture) {
     const std::string command =
         "adplay -O disk -d '" + out + "' -e nuked --stereo -f 49716 '" + capture + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const Wav played = read_wav(out);
+    Wav played = read_wav(out);
     std::remove(out.c_str());
     return played;
 }
@@ -408,7 +408,7 @@ TEST(AudioTest, AdPlugPlaysTheCapturesLikeOurOwnRendering) {
     // Ours starts at power-on, the captures at the first write; the music
     // itself starts one tick later in ours.
     const auto music_start = static_cast<std::size_t>(samples_per_tick);
-    const double music_samples = static_cast<double>(ours.samples.size() - music_start);
+    const auto music_samples = static_cast<double>(ours.samples.size() - music_start);
     // RAW: one delay unit per player call, so the lengths agree to a call.
     EXPECT_NEAR(static_cast<double>(raw.samples.size()), music_samples, 2 * samples_per_tick);
     // DRO counts milliseconds.

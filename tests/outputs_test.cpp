@@ -34,15 +34,20 @@ struct Said {
 Said said_by(int status, const std::string& output) {
     Said said;
     said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+    for (std::size_t start = 0, end = 0; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
         said.lines.push_back(output.substr(start, end - start));
     return said;
 }
 
+// TEXT with {DIR} standing for `folder`.
+std::string with_folder(std::string text, const std::string& folder) {
+    for (std::size_t at = 0; (at = text.find("{DIR}")) != std::string::npos;) text.replace(at, 5, folder);
+    return text;
+}
+
 // Runs `sh -c COMMAND` with its stderr read back; {DIR} stands for `folder`.
-Said run(std::string command, const std::string& folder) {
-    for (std::size_t at; (at = command.find("{DIR}")) != std::string::npos;) command.replace(at, 5, folder);
-    FILE* pipe = ::popen(("exec 2>&1 >/dev/null; " + command).c_str(), "r");
+Said run(const std::string& command, const std::string& folder) {
+    FILE* pipe = ::popen(("exec 2>&1 >/dev/null; " + with_folder(command, folder)).c_str(), "r");
     std::string output;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
@@ -50,11 +55,6 @@ Said run(std::string command, const std::string& folder) {
 }
 
 std::string intro(const std::string& arguments) { return std::string(INTRO_BINARY) + " " + arguments; }
-
-std::string with_folder(std::string text, const std::string& folder) {
-    for (std::size_t at; (at = text.find("{DIR}")) != std::string::npos;) text.replace(at, 5, folder);
-    return text;
-}
 
 class Outputs : public ::testing::Test {
 protected:
@@ -302,7 +302,7 @@ Said run_into_a_gone_reader(int stream, const std::vector<std::string>& argument
     ::close(told[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n = 0; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
         output.append(buffer, static_cast<std::size_t>(n));
     ::close(told[0]);
     int status = 0;

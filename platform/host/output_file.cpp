@@ -75,7 +75,7 @@ public:
     MakingAFile& operator=(const MakingAFile&) = delete;
 
 private:
-    sigset_t previous_mask_;
+    sigset_t previous_mask_{};
 };
 
 void remove_and_end(int signal_number) {

@@ -6,6 +6,7 @@
 //   crunch_preview OUT_DIR
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,14 +21,13 @@
 #include "screen/canvas.h"
 #include "screen/pictures.h"
 
-extern char** environ;
-
 namespace {
 
 // Runs a program found on PATH with `arguments` and waits for it; false,
 // with the reason on stderr, unless it ran and exited with status 0.
 bool run(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;

@@ -102,8 +102,8 @@ Square square_of(const Picture& picture) {
 
 void write_svg(const Picture& picture, const std::string& path) {
     const Square square = square_of(picture);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(square.side) + " " +
-                      std::to_string(square.side) + "\" shape-rendering=\"crispEdges\">\n";
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" + std::to_string(square.side) + " " +
+                      std::to_string(square.side) + R"(" shape-rendering="crispEdges">)" + "\n";
     // One rectangle per run of a colour along a row.
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width;) {

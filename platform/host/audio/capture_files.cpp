@@ -78,7 +78,7 @@ std::vector<std::uint8_t> raw_capture(const std::vector<CapturedWrite>& writes) 
 std::vector<std::uint8_t> dro_capture(const std::vector<CapturedWrite>& writes) {
     constexpr std::uint8_t short_delay_code = 0xFE;  // delay of value + 1 ms
     constexpr std::uint8_t long_delay_code = 0xFF;   // delay of (value + 1) * 256 ms
-    std::array<int, 256> code_of;
+    std::array<int, 256> code_of{};
     code_of.fill(-1);
     std::vector<std::uint8_t> codemap;
     std::vector<std::uint8_t> pairs;

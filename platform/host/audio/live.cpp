@@ -43,11 +43,11 @@ struct LiveOutput {
     void (*tell_missing)() = nullptr;
     // The callback's own chip, fed by the producer only on the way to a
     // start point, while the callback leaves it alone.
-    ChipSamples sound;
+    ChipSamples sound{};
     bool from_start_point = false;
     std::uint64_t first_sample = 0;  // of a run from a start point
     std::atomic<bool> joined{true};  // the callback plays the chip
-    std::array<PendingWrite, queue_size> queue;
+    std::array<PendingWrite, queue_size> queue{};
     std::atomic<std::size_t> queued{0};   // written by the producer
     std::atomic<std::size_t> applied{0};  // written by the callback
     // Every register's newest value, to rebuild the chip after an overflow.
