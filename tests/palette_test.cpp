@@ -21,7 +21,8 @@ std::string xterm_answers() {
 
 PaletteAnswers read_in_pieces(const std::string& bytes, std::size_t piece) {
     PaletteAnswers answers;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) read_answers(answers, std::string_view(bytes).substr(at, piece));
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        read_answers(answers, std::string_view(bytes).substr(at, piece));
     finish_answers(answers);
     return answers;
 }
@@ -86,8 +87,8 @@ TEST(PaletteAnswers, OnlyEntriesReportedBeforeTheAttributesCount) {
 }
 
 TEST(PaletteAnswers, NoChangeWithoutEveryEntryAndTheAttributes) {
-    EXPECT_FALSE(change_by_answers(read_in_pieces("\x1b[?1;2c", 7)));                   // the DA answer alone
-    EXPECT_FALSE(change_by_answers(read_in_pieces("", 1)));                             // nothing at all
+    EXPECT_FALSE(change_by_answers(read_in_pieces("\x1b[?1;2c", 7)));  // the DA answer alone
+    EXPECT_FALSE(change_by_answers(read_in_pieces("", 1)));            // nothing at all
     const std::string answers = xterm_answers();
     EXPECT_FALSE(change_by_answers(read_in_pieces(answers.substr(0, answers.find("\x1b[?")), 9)));  // no DA
     std::string one_missing = answers;
@@ -107,7 +108,8 @@ TEST(PaletteAnswers, SetsTheVgaColoursAndGivesTheReportedOnesBack) {
     EXPECT_NE(change->restore.find("\x1b]4;12;rgb:5c5c/5c5c/ffff\x07"), std::string::npos);
     for (const std::string* bytes : {&change->set, &change->restore}) {
         std::size_t count = 0;
-        for (std::size_t at = bytes->find("\x1b]4;"); at != std::string::npos; at = bytes->find("\x1b]4;", at + 1)) ++count;
+        for (std::size_t at = bytes->find("\x1b]4;"); at != std::string::npos; at = bytes->find("\x1b]4;", at + 1))
+            ++count;
         EXPECT_EQ(count, 16u);
     }
 }
@@ -142,9 +144,9 @@ TEST(PaletteByDescription, FillsInTheEntrysOwnSequences) {
 }
 
 TEST(PaletteByDescription, NothingWhereTheEntryCannotSetAndGiveBack) {
-    EXPECT_FALSE(change_by_description({}));                                   // plain xterm, tmux: silent
+    EXPECT_FALSE(change_by_description({}));                                    // plain xterm, tmux: silent
     EXPECT_FALSE(change_by_description({false, xterm_initc, "\x1b]104\x07"}));  // no ccc
-    EXPECT_FALSE(change_by_description({true, xterm_initc, ""}));              // no way back
+    EXPECT_FALSE(change_by_description({true, xterm_initc, ""}));               // no way back
     EXPECT_FALSE(change_by_description({true, "", "\x1b]104\x07"}));
     EXPECT_FALSE(change_by_description({true, xterm_initc, "\x1b]104\x07\r\nrm -rf ~\r"}));  // more than one sequence
     EXPECT_FALSE(change_by_description({true, "\x1b]4;%p1%d\n%p2%d", "\x1b]104\x07"}));

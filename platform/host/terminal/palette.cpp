@@ -18,13 +18,13 @@ constexpr char bell = '\x07';
 // Longer than any answer: a sequence this long that has not ended is no answer.
 constexpr std::size_t longest_answer = 128;
 
-// Whether a capability filled in is one escape sequence and nothing else:
-// what the description's colour capabilities hold, and all that is sent.
+// Whether a filled-in capability is escape sequences alone (an ESC first, no
+// control bytes but ESC and BEL): what colour capabilities hold, and all that
+// is ever sent from the description.
 bool one_sequence(std::string_view bytes) {
-    if (bytes.empty() || bytes[0] != escape) return false;
-    for (const char byte : bytes)
-        if ((byte < 0x20 || byte > 0x7E) && byte != escape && byte != bell) return false;
-    return true;
+    return !bytes.empty() && bytes[0] == escape && std::ranges::all_of(bytes, [](char byte) {
+        return (byte >= 0x20 && byte <= 0x7E) || byte == escape || byte == bell;
+    });
 }
 
 // terminfo's colour components run to 1000; the smallest value that the
@@ -92,8 +92,8 @@ std::optional<PaletteChange> change_by_description(const ColourChanging& descrip
     PaletteChange change{.set = {}, .restore = description.original};
     for (std::uint8_t colour = 0; colour < 16; ++colour) {
         const Rgb& rgb = vga_palette[colour];
-        const std::string entry = with_parameters(description.initialize, ansi_colour_of(colour),
-                                                  per_mille(rgb.red), per_mille(rgb.green), per_mille(rgb.blue));
+        const std::string entry = with_parameters(description.initialize, ansi_colour_of(colour), per_mille(rgb.red),
+                                                  per_mille(rgb.green), per_mille(rgb.blue));
         if (!one_sequence(entry)) return std::nullopt;
         change.set += entry;
     }

@@ -11,7 +11,7 @@ namespace {
 // tigetstr's answer for a capability that is absent (null) or no string (-1).
 std::string string_capability(const char* name) {
     const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
     return value;
 }
 
