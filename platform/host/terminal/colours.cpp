@@ -13,7 +13,7 @@ std::uint8_t nearest_cube_colour(const Rgb& rgb) {
     int best = 16;
     long best_distance = -1;
     for (int index = 16; index < 256; ++index) {
-        int r, g, b;
+        int r = 0, g = 0, b = 0;
         if (index < 232) {
             r = levels[(index - 16) / 36];
             g = levels[(index - 16) / 6 % 6];

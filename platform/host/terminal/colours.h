@@ -1,6 +1,7 @@
 // The VGA's sixteen text colours in the terminal's SGR colour codes, at the
 // depth the terminal offers.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,8 @@ std::string sgr_colour(ColourDepth depth, std::uint8_t colour, bool background);
 // Every colour's parameters at one depth, made once: a frame of noise changes
 // colour at almost every cell.
 struct ColourCodes {
-    std::string foreground[16];
-    std::string background[16];
+    std::array<std::string, 16> foreground;
+    std::array<std::string, 16> background;
 };
 ColourCodes make_colour_codes(ColourDepth depth);
 

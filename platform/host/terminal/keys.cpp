@@ -143,7 +143,7 @@ void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool com
                 if (complete) bytes.clear();
                 return;
             }
-            std::uint8_t byte;
+            std::uint8_t byte = 0;
             if (utf8_to_cp437(bytes.substr(0, length), byte)) keys.push_back(byte);
             bytes.erase(0, length);
         } else {

@@ -197,7 +197,7 @@ struct Drawing {
 
 // The UTF-8 length of every glyph, measured once.
 struct GlyphLengths {
-    std::uint8_t bytes[256];
+    std::uint8_t bytes[256]{};
     GlyphLengths() {
         for (int glyph = 0; glyph < 256; ++glyph)
             bytes[glyph] = static_cast<std::uint8_t>(std::strlen(reinterpret_cast<const char*>(cp437_glyphs[glyph])));
@@ -221,7 +221,7 @@ int cost_of(const Drawing& drawing) { return drawing.colour_bytes + drawing.glyp
 // colours; two half colours as an upper half block; any other glyph as it is.
 Drawing cheapest_drawing(const PageEncoder& encoder, TextCell cell, bool blink_disabled) {
     const CellColours colours = colours_of(cell.attribute, blink_disabled);
-    int upper, lower;
+    int upper = 0, lower = 0;
     if (!shown_as_halves(cell.character, colours, upper, lower))
         return drawing_of(encoder, cell.character, colours.foreground, colours.background, colours.blink);
     if (upper != lower) {
@@ -266,7 +266,7 @@ void advance_to(Output& out, PageEncoder& encoder, const TextCell* page, int cel
 
 CellLook cell_look(TextCell cell, bool blink_disabled) {
     const CellColours colours = colours_of(cell.attribute, blink_disabled);
-    int upper, lower;
+    int upper = 0, lower = 0;
     if (shown_as_halves(cell.character, colours, upper, lower))
         return look_of_blocks | static_cast<CellLook>(upper << 4 | lower);
     // The three blanks look alike, blinking or not.

@@ -30,7 +30,7 @@ struct PageEncoder {
     int cursor_row = -1, cursor_column = -1;
     ShownColours sgr;
     // One frame; the worst, every cell moved to and recoloured, fits.
-    char out[160 * 1024];
+    char out[160 * 1024]{};
     std::size_t length = 0;
 };
 

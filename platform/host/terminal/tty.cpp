@@ -33,7 +33,7 @@ std::atomic<bool> redraw{true};
 
 // Bytes composed before the screen is taken, written by the handlers as they are.
 struct PreparedBytes {
-    char bytes[1024];
+    char bytes[1024]{};
     std::size_t length = 0;
 };
 PreparedBytes palette_set, palette_restore;
