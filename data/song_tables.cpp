@@ -7,7 +7,8 @@ const std::uint8_t order_list[7] = {0, 1, 2, 3, 4, 5, order_list_end};
 
 // Three instruments, nine bytes each: the operator registers 0x20, 0x23,
 // 0x60, 0x63, 0x80, 0x83, 0xE0, 0xE3 (plus operator offset), then 0xC0 + channel.
-// clang-format off: laid out by hand, in the rows the values are read in
+// Laid out by hand, in the rows the values are read in.
+// clang-format off
 const Instrument song_instruments[3] = {
     {{0xA0, 0xA0, 0xA7, 0x77, 0x00, 0x00, 0x0D, 0x0E, 0x02}},
     {{0xA8, 0x24, 0xFF, 0xFF, 0x00, 0x00, 0x0D, 0x0C, 0x03}},
@@ -17,7 +18,8 @@ const Instrument song_instruments[3] = {
 
 // 48 F-numbers, one per semitone; from entry 12 on, entry n + 12 is exactly
 // twice entry n. Entries above 0x3FF exceed the chip's 10-bit field.
-// clang-format off: laid out by hand, in the rows the values are read in
+// Laid out by hand, in the rows the values are read in.
+// clang-format off
 const std::uint16_t fnum_table[48] = {
     0x0AB, 0x0B5, 0x0C0, 0x0CC, 0x0D8, 0x0E5, 0x0F2, 0x101, 0x110, 0x120, 0x131, 0x143,
     0x157, 0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5, 0x202, 0x220, 0x241, 0x263, 0x287,

@@ -5,7 +5,8 @@ namespace intro {
 // 256 signed bytes, one period in 1/256 turns, 16 a line, each line marked with
 // the angle of its first entry: a positive lobe of 130 entries peaking at 126
 // and a negative lobe of 126 with trough -127, not a plainly sampled sine.
-// clang-format off: laid out by hand, in the rows the values are read in
+// Laid out by hand, in the rows the values are read in.
+// clang-format off
 const std::int8_t sine_table[256] = {
        0,    3,    6,    9,   12,   15,   18,   21,   24,   27,   30,   33,   36,   39,   42,   45,  // 0
       48,   51,   54,   57,   59,   62,   65,   67,   70,   73,   75,   78,   80,   82,   85,   87,  // 16
@@ -29,7 +30,8 @@ const std::int8_t sine_table[256] = {
 // 32 glyphs of 12 bytes, one per line: glyph rows 0, 1, 2, each four cells in
 // cell layout (low nibble the upper pixel, high nibble the lower one). The
 // fourth cell is the gap between letters, filled only in the pen block.
-// clang-format off: laid out by hand, in the rows the values are read in
+// Laid out by hand, in the rows the values are read in.
+// clang-format off
 const std::uint8_t glyph_table[32 * 12] = {
     0x00, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,  // 0x40 blank
     0xFE, 0x0F, 0xFE, 0x00,  0xFF, 0x0F, 0xFF, 0x00,  0x0F, 0x00, 0x0F, 0x00,  // 0x41 A
@@ -68,7 +70,8 @@ const std::uint8_t glyph_table[32 * 12] = {
 
 // New texel for each low nibble: black to dark grey, green to black, cyan to
 // red, light cyan to brown, yellow to green; the other colours stay.
-// clang-format off: laid out by hand, in the rows the values are read in
+// Laid out by hand, in the rows the values are read in.
+// clang-format off
 const std::uint8_t dissolve_remap[16] = {
     0x88, 0x11, 0x00, 0x44, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0x66, 0xCC, 0xDD, 0x22, 0xFF,
 };

@@ -5,7 +5,8 @@ namespace intro::host {
 // The glyph of every code page 437 byte, as UTF-8, in the order the VGA
 // character generator draws them: 0x01-0x1F and 0x7F are the symbols, not
 // control codes. 0x00 and 0xFF draw nothing and are shown as spaces.
-// clang-format off: sixteen glyphs a row, as the code page is drawn
+// Laid out by hand: sixteen glyphs a row, as the code page is drawn.
+// clang-format off
 const char8_t* const cp437_glyphs[256] = {
     u8" ", u8"☺", u8"☻", u8"♥", u8"♦", u8"♣", u8"♠", u8"•", u8"◘", u8"○", u8"◙", u8"♂", u8"♀", u8"♪", u8"♫", u8"☼",  // 0x00
     u8"►", u8"◄", u8"↕", u8"‼", u8"¶", u8"§", u8"▬", u8"↨", u8"↑", u8"↓", u8"→", u8"←", u8"∟", u8"↔", u8"▲", u8"▼",  // 0x10

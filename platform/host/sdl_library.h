@@ -10,7 +10,8 @@
 namespace intro::host {
 
 // Every SDL function the host calls, one entry each.
-// clang-format off: one line a group of SDL's functions
+// Laid out by hand: one line a group of SDL's functions.
+// clang-format off
 #define INTRO_SDL_FUNCTIONS(F)                                                                                        \
     F(SDL_InitSubSystem)                                                                                              \
     F(SDL_QuitSubSystem)                                                                                              \

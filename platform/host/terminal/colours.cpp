@@ -21,8 +21,8 @@ std::uint8_t nearest_cube_colour(const Rgb& rgb) {
         } else {
             r = g = b = 8 + 10 * (index - 232);
         }
-        const long distance = long{(r - rgb.red) * (r - rgb.red)} + (g - rgb.green) * (g - rgb.green) +
-                              (b - rgb.blue) * (b - rgb.blue);
+        const long distance =
+            long{(r - rgb.red) * (r - rgb.red)} + (g - rgb.green) * (g - rgb.green) + (b - rgb.blue) * (b - rgb.blue);
         if (best_distance < 0 || distance < best_distance) {
             best = index;
             best_distance = distance;
@@ -54,8 +54,7 @@ std::string sgr_colour(ColourDepth depth, std::uint8_t colour, bool background) 
                    std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
         case ColourDepth::cube256:
             return std::string(background ? "48;5;" : "38;5;") + std::to_string(nearest_cube_colour(rgb));
-        case ColourDepth::ansi16:
-            break;
+        case ColourDepth::ansi16: break;
     }
     const std::uint8_t ansi = ansi_colour_of(colour);
     const int base = (ansi & 8) ? (background ? 100 : 90) : (background ? 40 : 30);

@@ -44,10 +44,12 @@ std::uint8_t scan_code_of_csi(const std::string& params, char final_byte) {
         default: return 0;
     }
     switch (std::atoi(params.c_str())) {
-        case 1: case 7: return 0x47;
+        case 1:
+        case 7: return 0x47;
         case 2: return 0x52;
         case 3: return 0x53;
-        case 4: case 8: return 0x4F;
+        case 4:
+        case 8: return 0x4F;
         case 5: return 0x49;
         case 6: return 0x51;
         case 11: return 0x3B;
@@ -72,7 +74,8 @@ std::uint8_t scan_code_of_alt(std::uint8_t key) {
         const char* keys;
         std::uint8_t first_scan_code;
     };
-    static constexpr Row rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890-=", 0x78}};
+    static constexpr Row rows[] = {
+        {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890-=", 0x78}};
     const auto lower = static_cast<char>(key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key);
     for (const Row& row : rows)
         for (std::size_t i = 0; row.keys[i] != 0; ++i)

@@ -222,10 +222,8 @@ void give_tty_back() {
     static const char reset_colours[] = "\x1b[0m\x1b[?25h";
     // The terminal's own colours first, so that its normal screen never shows in the VGA's.
     if (palette_is_set.exchange(false)) write_prepared(palette_restore);
-    if (screen_is_taken.exchange(false))
-        (void)!::write(tty_output_fd, leave_screen, sizeof leave_screen - 1);
-    else if (mode_changed.load())
-        (void)!::write(tty_output_fd, reset_colours, sizeof reset_colours - 1);
+    if (screen_is_taken.exchange(false)) (void)!::write(tty_output_fd, leave_screen, sizeof leave_screen - 1);
+    else if (mode_changed.load()) (void)!::write(tty_output_fd, reset_colours, sizeof reset_colours - 1);
     if (mode_changed.exchange(false) && keyboard_is_tty) tcsetattr(keyboard, TCSAFLUSH, &saved_mode);
 }
 
