@@ -49,15 +49,46 @@ export function draw(heardClock) {
   return true;
 }
 
+let drawAsked = false;
+let blinkTimer = null;
+const drawnListeners = [];
+
+// `listener()` runs after each refresh's draw.
+export function whenDrawn(listener) {
+  drawnListeners.push(listener);
+}
+
+// Draws at every refresh while the show moves; while the player holds it,
+// only when the cursor's blink turns (and when asked), so that a paused page
+// costs nothing else. Between two runs (a seek) the last picture stays.
 function drawOnRefresh() {
+  drawAsked = false;
+  if (!program) {
+    askDraw();
+    return;
+  }
   if (draw(live ? clock.heard() : Infinity) && measures.firstFrameDoneMs !== null && measures.firstFrameMs === null) {
     measures.firstFrameMs = performance.now();
   }
+  for (const listener of drawnListeners) listener();
+  if (!clock.held) {
+    askDraw();
+    return;
+  }
+  const elapsedMs = performance.now() - pageStartMs;
+  blinkTimer = setTimeout(askDraw, program._page_blink_turn_ms(elapsedMs) - elapsedMs);
+}
+
+// Draws at the next refresh, and from there on as drawOnRefresh says.
+export function askDraw() {
+  clearTimeout(blinkTimer);
+  if (drawAsked) return;
+  drawAsked = true;
   requestAnimationFrame(drawOnRefresh);
 }
 
-// Once the program runs: draws at every refresh.
+// Once the program runs.
 export function startDrawing() {
   fitView();
-  requestAnimationFrame(drawOnRefresh);
+  askDraw();
 }

@@ -22,6 +22,15 @@ const longestLeadSeconds = 1;
 // Seconds of lead given up per second played, while more is kept than needed.
 const leadComingDown = 0.01;
 const soundStartLimitMs = 3000;
+// A run after a seek, and the show going on after a pause, are heard this
+// soon: time for the program to hand over their first samples, which it
+// makes at once, the lead's worth ahead.
+export const joinSeconds = 0.01;
+// The player's pause fades the sound out, and going on fades it in, over
+// this long, so that neither clicks; a paused page then suspends its audio
+// output, which costs nothing until it goes on.
+const fadeSeconds = 0.004;
+const suspendAfterFadeSeconds = 0.05;
 
 class Sound {
   constructor() {
@@ -41,6 +50,11 @@ class Sound {
     this.sentUpTo = null;  // the chip sample after the last one handed over
     this.askedSeconds = 0; // the audio's time when the clock was last asked
     this.frameOfSample0 = null;
+    this.fadeFrames = Math.max(1, Math.round(fadeSeconds * this.rate));
+    this.heardFloor = 0;   // the heard clock goes back no further (a chip sample)
+    this.heldFrame = null; // where the pause's fade out starts
+    this.goOnFrame = null; // where going on fades in
+    this.suspending = null;
     this.port = null;
     this.pending = [];
     this.failure = null;
@@ -96,15 +110,77 @@ class Sound {
     else this.pending.push(message);
   }
 
-  sendTiming() {
-    this.send({ timing: { frameOfSample0: this.frameOfSample0, samplesPerFrame: this.samplesPerFrame } });
+  sendTiming(more = {}) {
+    const { frameOfSample0, samplesPerFrame, fadeFrames } = this;
+    this.send({ timing: { frameOfSample0, samplesPerFrame, fadeFrames }, ...more });
   }
 
-  // From now on the clock is the audio's, continuing from `timerClock`.
-  follow(timerClock) {
-    const sample = timerClock / timerClocksPerSample - this.leadSamples;
-    this.frameOfSample0 = Math.round(this.context.currentTime * this.rate - sample / this.samplesPerFrame);
+  // The audio frame that plays now, or the next one.
+  frameNow() {
+    return Math.ceil(this.context.currentTime * this.rate);
+  }
+
+  // From now on the clock is the audio's, continuing from `timerClock`,
+  // whose sample is heard `joinSeconds` from now; the sound of an earlier
+  // run is dropped. Returns when that is, in performance.now milliseconds.
+  follow(timerClock, joinSeconds) {
+    const sample = timerClock / timerClocksPerSample;
+    const frame = Math.round((this.context.currentTime + joinSeconds) * this.rate);
+    this.frameOfSample0 = Math.round(frame - sample / this.samplesPerFrame);
+    this.sentUpTo = null;
+    this.heardFloor = sample;
+    this.heldFrame = null;
+    this.goOnFrame = null;
+    this.askedSeconds = this.context.currentTime;
+    this.sendTiming({ reset: true, fadeIn: frame });
+    return this.performanceMsOfFrame(this.frameOfSample0 + sample / this.samplesPerFrame);
+  }
+
+  // When the speakers play an audio frame, in performance.now milliseconds.
+  performanceMsOfFrame(frame) {
+    const stamp = this.context.getOutputTimestamp?.();
+    if (stamp && stamp.performanceTime > 0) return stamp.performanceTime + (frame / this.rate - stamp.contextTime) * 1000;
+    return performance.now() + (frame / this.rate - this.context.currentTime + this.latencySeconds) * 1000;
+  }
+
+  // The player holds the show: the clock stands at the next frame's sample
+  // (never before the run's first), the lead still ahead of it. Returns both
+  // as timer clocks: what is heard, and where the show's clock stands.
+  freeze() {
+    this.heldFrame = this.frameNow();
+    const sample = Math.max(this.sampleAt(this.heldFrame / this.rate), this.heardFloor);
+    return { heard: sample * timerClocksPerSample, clock: (sample + this.leadSamples) * timerClocksPerSample };
+  }
+
+  // The show goes on from `heardClock` (where it held, and the steps since),
+  // heard `joinSeconds` from now.
+  thaw(heardClock) {
+    const sample = heardClock / timerClocksPerSample;
+    this.goOnFrame = this.frameNow() + Math.round(joinSeconds * this.rate);
+    this.frameOfSample0 = this.goOnFrame - sample / this.samplesPerFrame;
+    this.heardFloor = sample;
+    this.askedSeconds = this.context.currentTime;
     this.sendTiming();
+  }
+
+  // The sound fades out where the clock held, or in where it goes on.
+  fade(out) {
+    clearTimeout(this.suspending);
+    if (out) {
+      const frame = this.heldFrame ?? this.frameNow();
+      this.send({ fadeOut: frame });
+      const silentInSeconds = frame / this.rate + fadeSeconds + this.latencySeconds - this.context.currentTime;
+      this.suspending = setTimeout(() => this.context.suspend(), (silentInSeconds + suspendAfterFadeSeconds) * 1000);
+      return;
+    }
+    if (this.context.state === 'suspended') this.context.resume();
+    this.send({ fadeIn: this.goOnFrame ?? this.frameNow() });
+  }
+
+  // A seek: the sound stops now, before the next run takes over.
+  cut() {
+    clearTimeout(this.suspending);
+    this.send({ fadeOut: this.frameNow() });
   }
 
   get leadSeconds() {
@@ -133,9 +209,13 @@ class Sound {
     return (playing + this.leadSamples) * timerClocksPerSample;
   }
 
+  // How long after a frame's time the speakers play it.
+  get latencySeconds() {
+    return (this.context.outputLatency || 0) + (this.context.baseLatency || 0);
+  }
+
   heardClock() {
-    const latency = (this.context.outputLatency || 0) + (this.context.baseLatency || 0);
-    return this.sampleAt(this.context.currentTime - latency) * timerClocksPerSample;
+    return Math.max(this.sampleAt(this.context.currentTime - this.latencySeconds), this.heardFloor) * timerClocksPerSample;
   }
 
   drop(timerClocks) {
