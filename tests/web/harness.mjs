@@ -128,6 +128,13 @@ export function runNative(options) {
   return run(setting('INTRO_NATIVE'), ['--headless', ...options], { maxBuffer: 1 << 24 });
 }
 
+// Where each scene begins, from the native program's --scenes: [{name,
+// tick}], scene0 to scene4.
+export async function nativeScenes() {
+  const { stdout } = await run(setting('INTRO_NATIVE'), ['--scenes']);
+  return [...stdout.matchAll(/^scene\d\s+\S+\s+t(\d+)\s+\d+\s+(\S+)$/gm)].map(([, tick, name]) => ({ name, tick: Number(tick) }));
+}
+
 export function readPngBytes(bytes) {
   return pngjs.PNG.sync.read(bytes);
 }

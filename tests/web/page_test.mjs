@@ -447,7 +447,7 @@ test('on the virtual clock: frames equal the native PNGs, the passes the golden 
   assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
   assert.equal(passes.length, golden.length);
   const samples = wavSamples(native.wav);
-  assert.deepEqual(await page.evaluate(() => introTest.pcm()), { hash: fnv1a32(samples), samples: samples.length / 2 });
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), [{ first: 0, samples: samples.length / 2, hash: fnv1a32(samples) }]);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -468,7 +468,7 @@ test('on the virtual clock: keys skip as in the native run with keys', async () 
   const differs = golden.findIndex((line, i) => passes[i] !== line);
   assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
   assert.equal(passes.length, golden.length);
-  assert.equal(await page.evaluate(() => introTest.pcm().samples), 0);
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), []);
   assert.deepEqual(errors, []);
   await page.close();
 });

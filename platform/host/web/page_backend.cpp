@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -53,7 +52,11 @@ constexpr std::size_t frames_kept = 128;
 struct PageState {
     bool live = true;
     std::deque<std::uint8_t> keys;
-    std::deque<PlayerRequest> requests;
+    // The player's requests, in a ring: the driver takes them at every wait,
+    // so a few at most are ever waiting; more are dropped.
+    std::array<PlayerRequest, 8> requests{};
+    std::uint32_t requests_given = 0;
+    std::uint32_t requests_taken = 0;
     bool clock_held = false;
     bool finishing = false;  // the program has returned
     double last_yield_ms = 0;
@@ -69,9 +72,14 @@ struct PageState {
     bool drawn = false;
 } state;
 
-// Text between the page and the program: a moment as a start point names
-// it, a complaint, a time.
+// Text from the page and for it: a moment as a start point names it, a time.
 char page_text_buffer[256];
+
+void put_page_text(const std::string& text) {
+    const std::size_t length = std::min(text.size(), sizeof page_text_buffer - 1);
+    std::memcpy(page_text_buffer, text.data(), length);
+    page_text_buffer[length] = '\0';
+}
 
 std::uint32_t pixels[vga_width * vga_height];
 
@@ -133,7 +141,9 @@ void start_clock() {
 
 double next_tick_clock() { return static_cast<double>(timer_clock_at_last_interrupt() + timer_divisor()); }
 
-bool player_waiting() { return !state.keys.empty() || !state.requests.empty(); }
+bool request_waiting() { return state.requests_given != state.requests_taken; }
+
+bool player_waiting() { return !state.keys.empty() || request_waiting(); }
 
 // While the player holds the clock no tick falls due: the page has the
 // thread until a key or a request comes, and the program costs nothing.
@@ -180,8 +190,8 @@ void virtual_wait(std::uint64_t) {
     if (tick >= state.target_tick) {
         keep_frame();
         page_paused(tick);
-        while (tick >= state.target_tick && state.requests.empty()) yield_to_page(-1);
-        if (!state.requests.empty()) return;
+        while (tick >= state.target_tick && !request_waiting()) yield_to_page(-1);
+        if (request_waiting()) return;
     }
     raise_timer_interrupt();
     flush_page_sound();
@@ -194,10 +204,8 @@ bool never() { return false; }
 void nothing() {}
 
 std::optional<PlayerRequest> take_request() {
-    if (state.requests.empty()) return std::nullopt;
-    const PlayerRequest request = state.requests.front();
-    state.requests.pop_front();
-    return request;
+    if (!request_waiting()) return std::nullopt;
+    return state.requests[state.requests_taken++ % state.requests.size()];
 }
 
 // Once the program has returned, what the player held stays held: after ESC
@@ -229,19 +237,15 @@ bool drawn_already(const VgaScreen& screen, VgaPhase phase) {
            std::memcmp(screen.cells, state.drawn_cells, sizeof state.drawn_cells) == 0;
 }
 
-// A moment as a start point names it; none is the show's start.
-std::optional<std::uint64_t> moment_tick(std::string_view where, std::string& complaint) {
-    return where.empty() ? std::optional<std::uint64_t>{0} : start_point_tick(where, complaint);
-}
-
 }  // namespace
 
 PageStart read_page_start() {
     PageStart start;
     const int length = page_start_where(page_text_buffer, sizeof page_text_buffer);
-    const std::string where(page_text_buffer, static_cast<std::size_t>(std::clamp<int>(length, 0, sizeof page_text_buffer)));
+    const std::string_view where(page_text_buffer,
+                                 static_cast<std::size_t>(std::clamp<int>(length, 0, sizeof page_text_buffer)));
     std::string complaint;
-    if (const auto tick = moment_tick(where, complaint)) start.tick = *tick;
+    if (const auto tick = where.empty() ? 0 : start_point_tick(where, complaint)) start.tick = *tick;
     else page_start_refused(complaint.c_str());
     if (const int answer = page_sound_answer(); answer >= 0) start.answer = static_cast<std::uint8_t>(answer);
     start.paused = page_start_paused() != 0;
@@ -315,7 +319,10 @@ EMSCRIPTEN_KEEPALIVE void page_key_extended(unsigned scan_code) {
 }
 
 EMSCRIPTEN_KEEPALIVE void page_request(int kind, double tick) {
-    state.requests.push_back({static_cast<PlayerRequest::Kind>(kind), static_cast<std::uint64_t>(tick)});
+    if (kind < PlayerRequest::toggle_pause || kind > PlayerRequest::seek) return;
+    if (state.requests_given - state.requests_taken == state.requests.size()) return;
+    state.requests[state.requests_given++ % state.requests.size()] = {static_cast<PlayerRequest::Kind>(kind),
+                                                                     static_cast<std::uint64_t>(tick)};
 }
 
 EMSCRIPTEN_KEEPALIVE int page_show_paused() { return show_paused() ? 1 : 0; }
@@ -327,16 +334,6 @@ EMSCRIPTEN_KEEPALIVE const void* page_drawn_cells() { return state.drawn_cells; 
 EMSCRIPTEN_KEEPALIVE double page_drawn_timer_clock() { return static_cast<double>(state.drawn_timer_clock); }
 
 EMSCRIPTEN_KEEPALIVE double page_drawn_position_tick() { return static_cast<double>(state.drawn_position_tick); }
-
-EMSCRIPTEN_KEEPALIVE char* page_text() { return page_text_buffer; }
-
-EMSCRIPTEN_KEEPALIVE double page_moment_tick() {
-    std::string complaint;
-    const auto tick = moment_tick(page_text_buffer, complaint);
-    if (tick) return static_cast<double>(*tick);
-    std::snprintf(page_text_buffer, sizeof page_text_buffer, "%s", complaint.c_str());
-    return -1;
-}
 
 EMSCRIPTEN_KEEPALIVE double page_last_tick() { return static_cast<double>(show_last_tick()); }
 
@@ -359,8 +356,7 @@ EMSCRIPTEN_KEEPALIVE double page_tick_at_ms(double ms) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* page_time_text(double tick) {
-    std::snprintf(page_text_buffer, sizeof page_text_buffer, "%s",
-                  show_time_text(static_cast<std::uint64_t>(tick)).c_str());
+    put_page_text(show_time_text(static_cast<std::uint64_t>(tick)));
     return page_text_buffer;
 }
 

@@ -60,15 +60,10 @@ const void* page_drawn_cells();
 double page_drawn_timer_clock();
 // The show's position (show_position_tick) in the frame drawn last.
 double page_drawn_position_tick();
-// 256 bytes for text between the page and the program (UTF-8, NUL-ended).
-char* page_text();
-// The tick of the moment written in page_text() as a start point is
-// ("1:42", "t7000", "scene3"; empty: 0), or -1 with the reason in page_text().
-double page_moment_tick();
 // The show's map for the player's bar: its last frame, its scenes' first
 // frames and names, the scene on the page after a tick's pass, a tick's show
-// time in milliseconds and as "2:38.07" (in page_text(); it names the tick
-// again as a start point), and the tick on the screen at a show time.
+// time in milliseconds and as "2:38.07" (which names the tick again as a
+// start point), and the tick on the screen at a show time.
 double page_last_tick();
 int page_scene_count();
 double page_scene_first_tick(int scene);

@@ -3,10 +3,10 @@
 // frame chip sample 0 would play; each sample then plays at its own frame,
 // whenever it arrived. Samples that arrive too late are dropped, and a frame
 // whose sample has not arrived is silent, so the sound never drifts from the
-// show. The player's pause fades the sound out from a frame and holds it
-// silent; going on, and a new run after a seek, fade it in from a frame, so
-// that neither clicks. Runs in an AudioWorklet, or in a ScriptProcessor where
-// that is all there is (the page then imports ChipSamples).
+// show. A pause fades the sound out at a frame and holds it silent; going on,
+// and a run after a seek, fade it in at a frame. Runs in an AudioWorklet, or
+// in a ScriptProcessor where that is all there is (the page then imports
+// ChipSamples).
 const gapsKept = 100;
 
 export class ChipSamples {
@@ -28,9 +28,8 @@ export class ChipSamples {
   }
 
   // A message from the page: {timing: {frameOfSample0, samplesPerFrame,
-  // fadeFrames}}, with reset (a new run: the samples so far are dropped),
-  // fadeOut or fadeIn (a frame; one already filled means the next), or
-  // {first, samples}.
+  // fadeFrames}}, reset (a new run: the samples so far go), fadeOut or
+  // fadeIn (a frame, or the next one to fill), or {first, samples}.
   take(message) {
     if (message.reset) {
       this.chunks = [];
@@ -78,8 +77,8 @@ export class ChipSamples {
   // Fills `out` with the frames from `frame` on; between chip samples the
   // output is interpolated (the chip's rate is the audio rate where the
   // browser allows it, and then every frame is one sample).
-  // A frame held silent is neither played nor missed, and while the sound
-  // is held its samples are kept for going on.
+  // A frame held silent is neither played nor missed; while held, the
+  // samples are kept for going on.
   fill(out, frame) {
     this.nextFrame = frame + out.length;
     if (this.fadeOutFrom === null) this.forgetBefore(Math.floor((frame - this.frameOfSample0) * this.samplesPerFrame));

@@ -11,4 +11,9 @@ export const measures = {
   // new run's clock started), frameMs (its first draw), heardMs (when its
   // first sample is heard)}.
   seeks: [],
+  // The player holding the clock and letting it go: {held, before, after},
+  // each {clock, heard} in timer clocks.
+  holds: [],
+  // The show's position in the first frame of the show drawn.
+  firstPosition: null,
 };

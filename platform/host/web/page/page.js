@@ -40,7 +40,9 @@ const page = {
   clockNow: () => clock.now(),
   clockDrop: (timerClocks) => clock.drop(timerClocks),
   clockHold(held) {
+    const before = { clock: clock.now(), heard: clock.heard() };
     clock.hold(held);
+    measures.holds.push({ held, before, after: { clock: clock.now(), heard: clock.heard() } });
     runHeld(held);
     askDraw();
   },

@@ -1,10 +1,9 @@
-// The player around the show, as a video's: the bar along the bottom of the
-// picture (play/pause, the track with the five scenes as chapters, the time,
-// a link to the moment shown), shown while the mouse moves over the picture
-// or by a tap, where it adds the show's own Skip and Stop as large buttons.
-// Pause, a step and a seek are requests to the program, served between its
-// passes; a seek ends the run, and the page starts the program again at the
-// sought tick (page.js), the address following it.
+// The player around the show: the bar along the bottom of the picture
+// (play/pause, the track with the scenes as chapters, the time, a link to the
+// moment shown), shown while the mouse moves over the picture or by a tap,
+// which adds the show's own Skip and Stop. Pause, a step and a seek are
+// requests to the program, served between its passes; a seek ends the run,
+// and page.js starts the program again at the sought tick.
 import { say } from './controls.js';
 import { measures } from './measures.js';
 import { program } from './program.js';
@@ -33,7 +32,7 @@ const escapeKey = 0x1b;
 // The show's map, read from the program once: its last frame, its scenes.
 let show = null;
 // The run on the page: its clock started and its module there, or not.
-const run = { started: false, ready: false, held: false, position: 0 };
+const run = { started: false, ready: false, position: 0 };
 let ended = false;
 let pendingSeek = null;
 let seekMeasured = null;
@@ -72,18 +71,6 @@ function linkTo(tick) {
 // console, and the page goes on as it was.
 export function momentIgnored(moment, complaint) {
   console.warn(`intro: #t=${moment} is ignored: ${complaint}`);
-}
-
-// The tick of a moment as a start point names it ("1:42", "scene3", "t7000"),
-// or null.
-function momentTick(moment) {
-  const bytes = new TextEncoder().encode(moment).subarray(0, 255);
-  program.HEAPU8.set(bytes, program._page_text());
-  program.HEAPU8[program._page_text() + bytes.length] = 0;
-  const tick = program._page_moment_tick();
-  if (tick >= 0) return tick;
-  momentIgnored(moment, text(program._page_text()));
-  return null;
 }
 
 function readShow() {
@@ -151,7 +138,6 @@ export function runReady() {
 }
 
 export function runHeld(held) {
-  run.held = held;
   pauseButton.setAttribute('aria-label', held ? 'Play' : 'Pause');
   pauseButton.classList.toggle('paused', held);
   skip.disabled = held;
@@ -166,6 +152,7 @@ export function showEnded() {
 function drawn() {
   if (!run.ready) return;
   run.position = program._page_drawn_position_tick();
+  if (run.started && measures.firstPosition === null) measures.firstPosition = run.position;
   if (seekMeasured && seekMeasured.frameMs === null && seekMeasured.startedMs !== null) {
     seekMeasured.frameMs = performance.now();
   }
@@ -193,8 +180,7 @@ function hideBar() {
   clearTimeout(hideTimer);
   if (dragging !== null || player.contains(document.querySelector(':focus-visible'))) return;
   player.classList.add('away');
-  pointed.hidden = true;
-  pointerMark.hidden = true;
+  unpoint();
 }
 
 // The tick under the pointer on the track, as the window's bar finds it.
@@ -305,14 +291,6 @@ export function listenToPlayer(typeCharacter, whenDrawn) {
     unpoint();
   });
   track.addEventListener('keydown', onTrackKey);
-
-  // A new moment written into the address: the show goes there.
-  addEventListener('hashchange', () => {
-    const moment = new URLSearchParams(location.hash.slice(1)).get('t');
-    if (moment === null || !active()) return;
-    const tick = momentTick(moment);
-    if (tick !== null) seekTo(tick);
-  });
 }
 
 // What the bar says, for the test hook.

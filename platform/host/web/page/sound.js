@@ -22,13 +22,11 @@ const longestLeadSeconds = 1;
 // Seconds of lead given up per second played, while more is kept than needed.
 const leadComingDown = 0.01;
 const soundStartLimitMs = 3000;
-// A run after a seek, and the show going on after a pause, are heard this
-// soon: time for the program to hand over their first samples, which it
-// makes at once, the lead's worth ahead.
+// After a seek or a pause the sound is heard this soon: time enough for the
+// program to hand over its first samples, which it makes at once.
 export const joinSeconds = 0.01;
-// The player's pause fades the sound out, and going on fades it in, over
-// this long, so that neither clicks; a paused page then suspends its audio
-// output, which costs nothing until it goes on.
+// A pause fades the sound out and going on fades it in, so that neither
+// clicks; once silent, the audio output is suspended and costs nothing.
 const fadeSeconds = 0.004;
 const suspendAfterFadeSeconds = 0.05;
 
@@ -52,8 +50,8 @@ class Sound {
     this.frameOfSample0 = null;
     this.fadeFrames = Math.max(1, Math.round(fadeSeconds * this.rate));
     this.heardFloor = 0;   // the heard clock goes back no further (a chip sample)
-    this.heldFrame = null; // where the pause's fade out starts
-    this.goOnFrame = null; // where going on fades in
+    this.heldFrame = 0;    // where a pause fades out
+    this.goOnFrame = 0;    // and where going on fades in
     this.suspending = null;
     this.port = null;
     this.pending = [];
@@ -121,31 +119,22 @@ class Sound {
   }
 
   // From now on the clock is the audio's, continuing from `timerClock`,
-  // whose sample is heard `joinSeconds` from now; the sound of an earlier
-  // run is dropped. Returns when that is, in performance.now milliseconds.
+  // whose sample is heard `joinSeconds` from now; an earlier run's sound is
+  // dropped. Returns when the speakers play it (performance.now ms).
   follow(timerClock, joinSeconds) {
     const sample = timerClock / timerClocksPerSample;
     const frame = Math.round((this.context.currentTime + joinSeconds) * this.rate);
     this.frameOfSample0 = Math.round(frame - sample / this.samplesPerFrame);
     this.sentUpTo = null;
     this.heardFloor = sample;
-    this.heldFrame = null;
-    this.goOnFrame = null;
     this.askedSeconds = this.context.currentTime;
     this.sendTiming({ reset: true, fadeIn: frame });
-    return this.performanceMsOfFrame(this.frameOfSample0 + sample / this.samplesPerFrame);
-  }
-
-  // When the speakers play an audio frame, in performance.now milliseconds.
-  performanceMsOfFrame(frame) {
-    const stamp = this.context.getOutputTimestamp?.();
-    if (stamp && stamp.performanceTime > 0) return stamp.performanceTime + (frame / this.rate - stamp.contextTime) * 1000;
     return performance.now() + (frame / this.rate - this.context.currentTime + this.latencySeconds) * 1000;
   }
 
-  // The player holds the show: the clock stands at the next frame's sample
-  // (never before the run's first), the lead still ahead of it. Returns both
-  // as timer clocks: what is heard, and where the show's clock stands.
+  // The player holds the show at the next frame's sample (never before the
+  // run's first), the lead still ahead: what is heard and where the show's
+  // clock stands, in timer clocks.
   freeze() {
     this.heldFrame = this.frameNow();
     const sample = Math.max(this.sampleAt(this.heldFrame / this.rate), this.heardFloor);
@@ -167,14 +156,13 @@ class Sound {
   fade(out) {
     clearTimeout(this.suspending);
     if (out) {
-      const frame = this.heldFrame ?? this.frameNow();
-      this.send({ fadeOut: frame });
-      const silentInSeconds = frame / this.rate + fadeSeconds + this.latencySeconds - this.context.currentTime;
+      this.send({ fadeOut: this.heldFrame });
+      const silentInSeconds = this.heldFrame / this.rate + fadeSeconds + this.latencySeconds - this.context.currentTime;
       this.suspending = setTimeout(() => this.context.suspend(), (silentInSeconds + suspendAfterFadeSeconds) * 1000);
       return;
     }
     if (this.context.state === 'suspended') this.context.resume();
-    this.send({ fadeIn: this.goOnFrame ?? this.frameNow() });
+    this.send({ fadeIn: this.goOnFrame });
   }
 
   // A seek: the sound stops now, before the next run takes over.
