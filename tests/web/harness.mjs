@@ -104,9 +104,10 @@ export function launchChromium() {
 }
 
 // Opens the page (query: '' for the page's clock, '?clock=virtual' for the
-// test hook's) and collects what reaches the console as errors.
+// test hook's), in a browser or in a context of one, and collects what
+// reaches the console as errors.
 export async function openPage(browser, url, query = '') {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+  const page = await (browser.newContext ? browser.newPage({ viewport: { width: 1024, height: 768 } }) : browser.newPage());
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') errors.push(message.text());

@@ -61,6 +61,7 @@ struct PageState {
     bool finishing = false;  // the program has returned
     double last_yield_ms = 0;
     double target_tick = -1;  // the virtual clock runs while below it
+    bool target_set = false;  // a new target since the clock last stood
     std::array<KeptFrame, frames_kept> kept;
     std::uint64_t frames_kept_so_far = 0;
     // What the pixels show now, to skip drawing the same again.
@@ -133,9 +134,10 @@ void hand_back_if_busy() {
     if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
 }
 
-// The page's clock follows its sound, which starts with the answer's gesture.
+// The page's clock follows its sound, which starts with the answer's gesture;
+// the virtual clock only tells the page that the show is there.
 void start_clock() {
-    while (!page_clock_ready()) yield_to_page(10);
+    while (state.live && !page_clock_ready()) yield_to_page(10);
     page_clock_start(static_cast<double>(timer_clock_at_last_interrupt()));
 }
 
@@ -179,8 +181,10 @@ void live_wait(std::uint64_t) {
 }
 
 // The virtual clock of the test hook: one tick a pass, standing at the
-// target tick until it moves. Keys typed while it stands are handled with
-// the next tick; the player's requests before it.
+// target tick until it moves. A target it already stands at or beyond is
+// answered where it stands (a run from a start point stands there first).
+// Keys typed while it stands are handled with the next tick; the player's
+// requests before it.
 void virtual_wait(std::uint64_t) {
     if (state.clock_held) {
         wait_while_held();
@@ -190,7 +194,14 @@ void virtual_wait(std::uint64_t) {
     if (tick >= state.target_tick) {
         keep_frame();
         page_paused(tick);
-        while (tick >= state.target_tick && !request_waiting()) yield_to_page(-1);
+        state.target_set = false;
+        while (tick >= state.target_tick && !request_waiting()) {
+            yield_to_page(-1);
+            if (state.target_set && tick >= state.target_tick) {
+                page_paused(tick);
+                state.target_set = false;
+            }
+        }
         if (request_waiting()) return;
     }
     raise_timer_interrupt();
@@ -225,7 +236,7 @@ void hold_sound(bool held) {
 // go one tick period after that tick, and the picture shows it.
 void step_clock() {
     raise_timer_interrupt();
-    if (state.live) page_clock_step(static_cast<double>(timer_divisor()));
+    page_clock_step(static_cast<double>(timer_divisor()));
 }
 
 // Whether the pixels already show this screen in this phase.
@@ -266,7 +277,7 @@ void install_page_backend(bool live, const PageStart& start) {
                         .take_request = take_request,
                         .ended = never,
                         .keys_ended = never,
-                        .start_clock = live ? start_clock : nothing,
+                        .start_clock = start_clock,
                         .stop_clock = nothing,
                         .hold_clock = hold_clock,
                         .step_clock = step_clock};
@@ -327,7 +338,10 @@ EMSCRIPTEN_KEEPALIVE void page_request(int kind, double tick) {
 
 EMSCRIPTEN_KEEPALIVE int page_show_paused() { return show_paused() ? 1 : 0; }
 
-EMSCRIPTEN_KEEPALIVE void page_run_to(double tick) { state.target_tick = tick; }
+EMSCRIPTEN_KEEPALIVE void page_run_to(double tick) {
+    state.target_tick = tick;
+    state.target_set = true;
+}
 
 EMSCRIPTEN_KEEPALIVE const void* page_drawn_cells() { return state.drawn_cells; }
 

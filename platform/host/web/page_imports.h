@@ -29,7 +29,8 @@ int page_start_paused();
 // The page's clock, in timer input clocks. Not ready while the sound it will
 // follow is still being set up.
 int page_clock_ready();
-// Starts it at this timer clock: the show's time from here on.
+// Starts it at this timer clock: the show's time from here on. On the
+// virtual clock: the show has reached its start point.
 void page_clock_start(double timer_clock);
 // Where the show should be now.
 double page_clock_now();

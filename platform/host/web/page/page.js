@@ -36,7 +36,8 @@ const page = {
   clockReady: () => clock.ready(),
   // The first run's sound joins once the lead is handed over; after a seek,
   // at once.
-  clockStart: (timerClock) => runStarts(clock.start(timerClock, run.afterSeek ? joinSeconds : sound?.leadSeconds)),
+  clockStart: (timerClock) => runStarts(live ? clock.start(timerClock, run.afterSeek ? joinSeconds : sound?.leadSeconds)
+    : performance.now()),
   clockNow: () => clock.now(),
   clockDrop: (timerClocks) => clock.drop(timerClocks),
   clockHold(held) {

@@ -75,6 +75,7 @@ function drawOnRefresh() {
     askDraw();
     return;
   }
+  measures.heldDraws++;
   const elapsedMs = performance.now() - pageStartMs;
   blinkTimer = setTimeout(askDraw, program._page_blink_turn_ms(elapsedMs) - elapsedMs);
 }

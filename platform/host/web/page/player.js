@@ -39,6 +39,7 @@ let seekMeasured = null;
 let hideTimer = null;
 let dragging = null;  // the pointer that drags on the track
 let shownPosition = null;
+let lastPointed = null;  // the label's last words and tick
 
 const active = () => run.started && run.ready && !ended;
 
@@ -166,14 +167,15 @@ function drawn() {
   track.setAttribute('aria-valuetext', where(run.position));
 }
 
-// The bar in sight, and out of it again after a while without movement;
-// not while the pointer drags, nor while the keyboard works in it.
+// The bar in sight; shown by the mouse, out of it again after a while
+// without movement, but not while the pointer drags or the keyboard works in
+// it.
 function showBar(byTouch) {
   if (player.hidden) return;
   player.classList.remove('away');
   player.classList.toggle('touch', byTouch);
   clearTimeout(hideTimer);
-  hideTimer = setTimeout(hideBar, hideAfterMs);
+  if (!byTouch) hideTimer = setTimeout(hideBar, hideAfterMs);
 }
 
 function hideBar() {
@@ -195,7 +197,7 @@ function point(clientX) {
   const tick = tickAt(clientX);
   const box = player.getBoundingClientRect();
   pointed.textContent = where(tick);
-  pointed.dataset.tick = tick;
+  lastPointed = { text: pointed.textContent, tick };
   pointed.hidden = false;
   pointerMark.hidden = false;
   pointerMark.style.left = `${(tick / show.lastTick) * 100}%`;
@@ -256,11 +258,12 @@ export function listenToPlayer(typeCharacter, whenDrawn) {
   stage.addEventListener('pointerleave', (event) => {
     if (event.pointerType === 'mouse' && dragging === null) hideBar();
   });
-  // A tap on the picture shows the bar with the touch buttons, or hides it.
+  // A tap on the picture shows the bar with the touch buttons until the next
+  // tap on the picture.
   stage.addEventListener('pointerup', (event) => {
     if (event.pointerType !== 'touch' || player.contains(event.target)) return;
-    if (!player.classList.contains('away') && player.classList.contains('touch')) hideBar();
-    else showBar(true);
+    if (player.classList.contains('away') || !player.classList.contains('touch')) showBar(true);
+    else hideBar();
   });
   player.addEventListener('focusin', () => showBar(player.classList.contains('touch')));
   player.addEventListener('focusout', () => showBar(player.classList.contains('touch')));
@@ -299,7 +302,7 @@ export function barState() {
     shown: !player.hidden && !player.classList.contains('away'),
     touch: player.classList.contains('touch'),
     time: time.textContent,
-    pointed: pointed.hidden ? null : { text: pointed.textContent, tick: Number(pointed.dataset.tick) },
+    lastPointed,
     position: run.position,
   };
 }

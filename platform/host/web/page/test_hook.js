@@ -54,9 +54,11 @@ export function recordPass(tick, timerTicks, sceneIndex, sceneBeat, hashHigh, ha
   passes.push(`${tick} ${timerTicks} ${sceneIndex} ${sceneBeat} ${hex32(hashHigh)}${hex32(hashLow)}`);
 }
 
-// The virtual clock stopped at the target tick.
+// The virtual clock stopped at the target tick. A run after a seek stands at
+// its start point before its module is handed over: the next refresh draws
+// that one.
 export function pausedAt(tick) {
-  draw(Infinity);
+  if (program) draw(Infinity);
   if (onPause) onPause(tick);
   onPause = null;
 }
