@@ -11,8 +11,8 @@ namespace intro::host {
 namespace {
 
 TEST(PlayerBar, TheWindowsWholeWidthAtItsBottomATwentiethHighAtLeast24) {
-    for (const PixelSize window : {PixelSize{1067, 800}, PixelSize{640, 400}, PixelSize{1600, 1200}, PixelSize{2000, 600},
-                                   PixelSize{300, 300}}) {
+    for (const PixelSize window : {PixelSize{1067, 800}, PixelSize{640, 400}, PixelSize{1600, 1200},
+                                   PixelSize{2000, 600}, PixelSize{300, 300}}) {
         const PlayerBarLayout layout = player_bar_layout(window);
         EXPECT_EQ(layout.band, (PixelRect{0, window.height - std::max(24, window.height / 20), window.width,
                                           std::max(24, window.height / 20)}))
@@ -28,8 +28,8 @@ TEST(PlayerBar, AClickLandsOnTheTickUnderItAndAt95PercentInTheLastScene) {
     const std::uint64_t last = show_last_tick();
     for (const PixelSize window : {PixelSize{1067, 800}, PixelSize{640, 400}, PixelSize{1600, 1200}}) {
         const PlayerBarLayout layout = player_bar_layout(window);
-        EXPECT_EQ(player_bar_tick_at(layout, 0, last), 0u) << "left of the track: the first frame";
-        EXPECT_EQ(player_bar_tick_at(layout, window.width - 1, last), last) << "right of it: the last";
+        EXPECT_EQ(player_bar_tick_at(layout, 0, last), 0u) << "its left end: the first frame";
+        EXPECT_EQ(player_bar_tick_at(layout, window.width, last), last) << "its right end: the last";
         EXPECT_EQ(scene_on_page_at(player_bar_tick_at(layout, window.width * 95 / 100, last)), show_scene_count - 1);
         // Every scene's first tick is a place on the track that leads back into it.
         for (int scene = 0; scene < show_scene_count; ++scene) {

@@ -13,7 +13,9 @@
 
 namespace intro::host {
 
-// For the failure messages.
+// For the failure messages: found by gtest beside the types they print.
+void PrintTo(const PixelSize& size, std::ostream* out);
+void PrintTo(const PixelRect& rect, std::ostream* out);
 void PrintTo(const PixelSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 void PrintTo(const PixelRect& rect, std::ostream* out) {
     *out << rect.width << "x" << rect.height << " at " << rect.x << "," << rect.y;
@@ -50,8 +52,8 @@ TEST(WindowLayout, PictureIsTheLargestCentredFourByThree) {
         {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
         {{1000, 1000}, {0, 125, 1000, 750}},   // bars above and below
         {{1280, 1024}, {0, 32, 1280, 960}},
-        {{1000, 700}, {33, 0, 933, 700}},      // 933.3 rounds down, the odd pixel to the right
-        {{799, 1000}, {0, 200, 799, 599}},     // 599.25 rounds down
+        {{1000, 700}, {33, 0, 933, 700}},   // 933.3 rounds down, the odd pixel to the right
+        {{799, 1000}, {0, 200, 799, 599}},  // 599.25 rounds down
     };
     for (const Case& c : cases) EXPECT_EQ(picture_rect(c.output), c.place) << ::testing::PrintToString(c.output);
 }
@@ -61,11 +63,10 @@ TEST(WindowLayout, SharpStageIsTheNextWholeMultiple) {
         PixelSize place, stage;
     };
     const Case cases[] = {
-        {{1067, 800}, {1440, 800}},   // lines exact, dots scaled down from twice
-        {{960, 720}, {1440, 800}},
-        {{1440, 1080}, {1440, 1200}},
-        {{720, 400}, {720, 400}},     // the picture's own size needs no stage
-        {{533, 400}, {720, 400}},     // smaller: linear from the picture itself
+        {{1067, 800}, {1440, 800}},  // lines exact, dots scaled down from twice
+        {{960, 720}, {1440, 800}},    {{1440, 1080}, {1440, 1200}},
+        {{720, 400}, {720, 400}},  // the picture's own size needs no stage
+        {{533, 400}, {720, 400}},  // smaller: linear from the picture itself
         {{2880, 2160}, {2880, 2400}},
     };
     for (const Case& c : cases) EXPECT_EQ(sharp_stage_size(c.place), c.stage) << ::testing::PrintToString(c.place);
@@ -74,9 +75,9 @@ TEST(WindowLayout, SharpStageIsTheNextWholeMultiple) {
 TEST(WindowSharpScaler, WholeMultiplesAreNearestNeighbourAlone) {
     for (const auto& tap : SharpScaler::taps(1440, vga_width)) EXPECT_EQ(tap.weight, 0);
     const auto taps = SharpScaler::taps(1440, vga_width);
-    for (int x = 0; x < 1440; ++x) ASSERT_EQ(taps[x].first, x / 2) << x;
+    for (std::size_t x = 0; x < 1440; ++x) ASSERT_EQ(taps[x].first, static_cast<int>(x / 2)) << x;
     const auto same = SharpScaler::taps(vga_height, vga_height);
-    for (int y = 0; y < vga_height; ++y) ASSERT_EQ(same[y].first, y) << y;
+    for (std::size_t y = 0; y < std::size_t{vga_height}; ++y) ASSERT_EQ(same[y].first, static_cast<int>(y)) << y;
 }
 
 TEST(WindowSharpScaler, EveryDotEdgeBlendsAtMostOneScreenPixel) {
@@ -111,7 +112,7 @@ TEST(WindowSharpScaler, ADotStaysWithinItsPlaceAndKeepsItsColour) {
     int mostly_white = 0;
     for (int y = 0; y < 800; ++y) {
         for (int x = 0; x < 1067; ++x) {
-            const std::uint32_t pixel = screen[y * 1067 + x];
+            const std::uint32_t pixel = screen[static_cast<std::size_t>(y * 1067 + x)];
             ASSERT_EQ(pixel >> 24, 0xFFu);
             if ((pixel & 0xFFFFFF) == 0) continue;
             // Lines 400 and 401 are the dot's line; columns 148.2 to 149.7 its place.
@@ -135,26 +136,16 @@ TEST(WindowKeys, KeysWithoutTextBecomeTheirDosCharacterOrZeroAndScanCode) {
         Keystroke keystroke;
     };
     const Case cases[] = {
-        {SDLK_ESCAPE, KMOD_NONE, {key_escape, 0}},
-        {SDLK_RETURN, KMOD_NONE, {0x0D, 0}},
-        {SDLK_KP_ENTER, KMOD_NONE, {0x0D, 0}},
-        {SDLK_BACKSPACE, KMOD_NONE, {0x08, 0}},
-        {SDLK_TAB, KMOD_NONE, {0x09, 0}},
-        {SDLK_TAB, KMOD_LSHIFT, {0, 0x0F}},
-        {SDLK_a, KMOD_LCTRL, {0x01, 0}},
-        {SDLK_z, KMOD_RCTRL, {0x1A, 0}},
-        {SDLK_UP, KMOD_NONE, {0, 0x48}},
-        {SDLK_DOWN, KMOD_NONE, {0, 0x50}},
-        {SDLK_LEFT, KMOD_NONE, {0, 0x4B}},
-        {SDLK_RIGHT, KMOD_NONE, {0, 0x4D}},
-        {SDLK_HOME, KMOD_NONE, {0, 0x47}},
-        {SDLK_END, KMOD_NONE, {0, 0x4F}},
-        {SDLK_PAGEUP, KMOD_NONE, {0, 0x49}},
-        {SDLK_PAGEDOWN, KMOD_NONE, {0, 0x51}},
-        {SDLK_INSERT, KMOD_NONE, {0, 0x52}},
-        {SDLK_DELETE, KMOD_NONE, {0, 0x53}},
-        {SDLK_F1, KMOD_NONE, {0, 0x3B}},
-        {SDLK_F10, KMOD_NONE, {0, 0x44}},
+        {SDLK_ESCAPE, KMOD_NONE, {key_escape, 0}}, {SDLK_RETURN, KMOD_NONE, {0x0D, 0}},
+        {SDLK_KP_ENTER, KMOD_NONE, {0x0D, 0}},     {SDLK_BACKSPACE, KMOD_NONE, {0x08, 0}},
+        {SDLK_TAB, KMOD_NONE, {0x09, 0}},          {SDLK_TAB, KMOD_LSHIFT, {0, 0x0F}},
+        {SDLK_a, KMOD_LCTRL, {0x01, 0}},           {SDLK_z, KMOD_RCTRL, {0x1A, 0}},
+        {SDLK_UP, KMOD_NONE, {0, 0x48}},           {SDLK_DOWN, KMOD_NONE, {0, 0x50}},
+        {SDLK_LEFT, KMOD_NONE, {0, 0x4B}},         {SDLK_RIGHT, KMOD_NONE, {0, 0x4D}},
+        {SDLK_HOME, KMOD_NONE, {0, 0x47}},         {SDLK_END, KMOD_NONE, {0, 0x4F}},
+        {SDLK_PAGEUP, KMOD_NONE, {0, 0x49}},       {SDLK_PAGEDOWN, KMOD_NONE, {0, 0x51}},
+        {SDLK_INSERT, KMOD_NONE, {0, 0x52}},       {SDLK_DELETE, KMOD_NONE, {0, 0x53}},
+        {SDLK_F1, KMOD_NONE, {0, 0x3B}},           {SDLK_F10, KMOD_NONE, {0, 0x44}},
         {SDLK_F12, KMOD_NONE, {0, 0x86}},
     };
     for (const Case& c : cases) {
@@ -167,8 +158,8 @@ TEST(WindowKeys, KeysWithoutTextBecomeTheirDosCharacterOrZeroAndScanCode) {
 TEST(WindowKeys, TypedKeysAndModifiersAloneGiveNoKeystroke) {
     // Letters, digits and space come as typed text; Shift and friends alone
     // give DOS nothing.
-    for (const SDL_Keycode key : {SDLK_a, SDLK_0, SDLK_1, SDLK_SPACE, SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT,
-                                  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR})
+    for (const SDL_Keycode key :
+         {SDLK_a, SDLK_0, SDLK_1, SDLK_SPACE, SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR})
         EXPECT_FALSE(keystroke_for_key(key, KMOD_NONE).has_value()) << SDL_GetKeyName(key);
 }
 

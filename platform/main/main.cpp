@@ -25,6 +25,7 @@
 #include "platform/host/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
 #include "platform/main/run_outputs.h"
@@ -175,13 +176,25 @@ void open_speakers(const Options& options) {
     open_live_audio_at_first_write(tell_no_audio_device);
 }
 
-// A live run: the speakers join at the start point.
-ShowSetup live_show(const Options& options, const RunOutputs&) {
+// After a seek the speakers and a WAV go on with the sound from there: the
+// WAV holds what was heard.
+void sound_again_from(std::uint64_t tick) {
+    live_audio_again_from(chip_sample_of_show_tick(tick));
+    wav_again_from(chip_sample_of_show_tick(tick));
+}
+
+// A live run: the speakers join at the start point, and follow the player's
+// pause and seeks. A register capture replays one uninterrupted run, so a
+// run that writes one cannot seek.
+ShowSetup live_show(const Options& options, const RunOutputs& outputs) {
     return {.sound_answer = options.sound_answer,
             .start_tick = options.start_tick,
             .start_paused = options.paused,
             .joined = join_live_audio,
-            .outputs_failed = an_output_failed};
+            .outputs_failed = an_output_failed,
+            .sound_held = hold_live_audio,
+            .seekable = !outputs.wants(outputs.capture),
+            .seeking = sound_again_from};
 }
 
 RunEnd play_in_terminal(const Options& options) {
@@ -190,7 +203,7 @@ RunEnd play_in_terminal(const Options& options) {
     if (!outputs.create(options, problem)) return refused(problem);
     outputs.start_sound(options, std::nullopt);
     open_speakers(options);
-    if (!install_terminal({live_show(options, outputs), options.colours})) {
+    if (!install_terminal({live_show(options, outputs), options.colours, options.keep_palette})) {
         close_live_audio();
         outputs.finish_sound();
         outputs.discard();
@@ -211,7 +224,7 @@ RunEnd play_in_terminal(const Options& options) {
 // The window opens first, so that without a display nothing else is started.
 RunEnd play_in_window(const Options& options) {
     std::string problem;
-    if (!open_window(problem)) return refused("--window needs a display: " + problem);
+    if (!open_window(status_failed, problem)) return refused("--window needs a display: " + problem);
     RunOutputs outputs;
     if (!outputs.create(options, problem)) {
         close_window();
@@ -220,7 +233,8 @@ RunEnd play_in_window(const Options& options) {
     outputs.start_sound(options, std::nullopt);
     open_speakers(options);
     const WindowEnd end = run_show_in_window(live_show(options, outputs), intro::run_intro);
-    const bool cut_short = an_output_failed();
+    // A window that could no longer draw ended the show early, as a failed output does.
+    const bool cut_short = an_output_failed() || end == WindowEnd::failed;
     close_live_audio();
     outputs.finish_sound();
     std::vector<std::string> problems = outputs.commit(cut_short);
@@ -265,6 +279,8 @@ int main(int argc, char** argv) {
     // Nothing can be said without a standard error to say it on.
     if (!open_closed_standard_streams()) return status_failed;
     ignore_broken_pipes();
+    // Before any thread starts, so that every one leaves the continue to the clock.
+    keep_continue_for_the_clock();
     Options options;
     std::string complaint;
     if (!parse_options(argc, argv, options, complaint)) {

@@ -1,14 +1,18 @@
 #include "platform/host/terminal/keys.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/host/cp437.h"
 #include "platform/host/terminal/tty.h"
+#include "platform/host/wall_clock.h"
 
 namespace intro::host {
 
@@ -95,6 +99,20 @@ void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool com
                 bytes.erase(0, 1);
                 continue;
             }
+            if (next == ']') {
+                // A colour report (OSC 4) that came after the wait for it
+                // ended is no key; Alt+] is ESC and ] alone.
+                if (bytes.size() == 2 && !complete) return;
+                if (bytes.size() > 2 && bytes[2] >= '0' && bytes[2] <= '9') {
+                    const std::size_t end = bytes.find_first_of("\x07\\", 3);
+                    if (end == std::string::npos) {
+                        if (complete) bytes.clear();
+                        return;
+                    }
+                    bytes.erase(0, end + 1);
+                    continue;
+                }
+            }
             if (next != '[' && next != 'O') {
                 // ESC at once followed by a key is how terminals send Alt
                 // with it; DOS gives 0 and the chord's scan code.
@@ -116,7 +134,8 @@ void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool com
                 bytes.clear();
                 return;
             }
-            extended(scan_code_of_csi(bytes.substr(2, end - 2), bytes[end]));
+            // The device attributes (CSI ? ... c) are the terminal's answer, not a key.
+            if (bytes[2] != '?' || bytes[end] != 'c') extended(scan_code_of_csi(bytes.substr(2, end - 2), bytes[end]));
             bytes.erase(0, end + 1);
         } else if (lead >= 0x80) {
             const std::size_t length = utf8_length(lead);
@@ -140,7 +159,13 @@ void open_keyboard() { keyboard = Keyboard{}; }
 void read_keyboard(int timeout_ms) {
     if (keyboard.closed) return;
     pollfd watch{keyboard_fd(), POLLIN, 0};
-    if (::poll(&watch, 1, timeout_ms) <= 0) return;
+    // While no clock runs (the prompt of a run from a start point), this
+    // wait takes a continue after Ctrl-Z; while one does, its ticker does.
+    sigset_t during_wait;
+    pthread_sigmask(SIG_SETMASK, nullptr, &during_wait);
+    if (!wall_clock_running()) sigdelset(&during_wait, SIGCONT);
+    const timespec timeout{timeout_ms / 1000, timeout_ms % 1000 * 1'000'000L};
+    if (::ppoll(&watch, 1, timeout_ms < 0 ? nullptr : &timeout, &during_wait) <= 0) return;
     char buffer[256];
     const ssize_t count = ::read(keyboard_fd(), buffer, sizeof buffer);
     if (count > 0) {
@@ -152,6 +177,10 @@ void read_keyboard(int timeout_ms) {
     const bool hung_up = (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (hung_up || (count < 0 && errno != EINTR && errno != EAGAIN)) keyboard.closed = true;
 }
+
+std::string take_keyboard_bytes() { return std::exchange(keyboard.input, {}); }
+
+void return_keyboard_bytes(const std::string& bytes) { keyboard.input.insert(0, bytes); }
 
 bool keyboard_closed() { return keyboard.closed; }
 

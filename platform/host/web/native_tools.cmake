@@ -45,3 +45,6 @@ add_custom_target(native_program
   BYPRODUCTS ${native_intro}
   COMMENT "Building the native program"
   VERBATIM)
+# Both targets drive the one native build tree, which builds the tools for the
+# program too: two ninjas at once in it would write and link the same objects.
+add_dependencies(native_program native_tools)

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int glyph_width = 8;
 constexpr int glyph_height = 16;
-constexpr int text_length = 11;  // "2:38 / 2:38"
 
 // The text colours of the card, as the show uses them.
 constexpr std::uint32_t opaque = 0xFF000000u;
@@ -30,8 +29,8 @@ struct Canvas {
         const int x0 = std::max(0, x), y0 = std::max(0, y);
         const int x1 = std::min(picture.width, x + width), y1 = std::min(picture.height, y + height);
         for (int row = y0; row < y1; ++row)
-            std::fill(picture.pixels.begin() + row * picture.width + x0, picture.pixels.begin() + row * picture.width + x1,
-                      colour);
+            std::fill(picture.pixels.begin() + row * picture.width + x0,
+                      picture.pixels.begin() + row * picture.width + x1, colour);
     }
     void text(int x, int y, const std::string& line, int scale, std::uint32_t colour) {
         for (const char character : line) {
@@ -70,13 +69,13 @@ PlayerBarLayout player_bar_layout(PixelSize window) {
     const int band_height = std::max(24, window.height / 20);
     layout.text_scale = std::max(1, band_height / 28);
     layout.band = {0, window.height - band_height, window.width, band_height};
-    layout.button = {0, layout.band.y, band_height, band_height};
-    const int padding = band_height / 3;
-    const int text_room = text_length * glyph_width * layout.text_scale + 2 * padding;
-    const int track_height = std::max(4, band_height / 5);
-    layout.track = {band_height + padding / 2, layout.band.y + (band_height - track_height) / 2,
-                    std::max(1, window.width - band_height - padding / 2 - text_room), track_height};
-    const int label_height = glyph_height * layout.text_scale + padding;
+    // The track along the band's top edge, the whole width: a click anywhere
+    // on the band lands where the track is above it.
+    const int track_height = std::max(4, band_height / 6);
+    layout.track = {0, layout.band.y, std::max(1, window.width), track_height};
+    const int controls = band_height - track_height;
+    layout.button = {0, layout.band.y + track_height, controls, controls};
+    const int label_height = glyph_height * layout.text_scale + band_height / 3;
     layout.label = {0, layout.band.y - label_height, window.width, label_height};
     return layout;
 }
@@ -110,7 +109,7 @@ PlayerBarPicture draw_player_bar(const PlayerBarLayout& layout, const PlayerBarV
     const auto row_of = [&](int window_y) { return window_y - layout.band.y + band_top; };
 
     canvas.fill(0, band_top, picture.width, layout.band.height, band_alpha);
-    draw_mark(canvas, layout.button, view.paused, band_top);
+    draw_mark(canvas, layout.button, view.paused, row_of(layout.button.y));
 
     const PixelRect& track = layout.track;
     const int played_x = player_bar_x_of(layout, view.position_tick, view.last_tick);
@@ -121,21 +120,21 @@ PlayerBarPicture draw_player_bar(const PlayerBarLayout& layout, const PlayerBarV
         const int x = player_bar_x_of(layout, scene_ticks(scene).first_tick, view.last_tick);
         canvas.fill(x - scale, row_of(track.y), 2 * scale, track.height, vga_colour(black));
     }
-    const int knob = 3 * scale;
-    canvas.fill(played_x - knob / 2, row_of(track.y) - knob, knob, track.height + 2 * knob, vga_colour(white));
+    const int knob = track.height + 2 * scale;
+    canvas.fill(played_x - knob / 2, row_of(track.y), knob, knob, vga_colour(white));
 
     const std::string time = player_time_text(view.position_tick) + " / " + player_time_text(view.last_tick);
-    const int text_y = band_top + (layout.band.height - glyph_height * scale) / 2;
-    canvas.text(picture.width - text_width(time, scale) - layout.band.height / 3, text_y, time, scale,
+    const int controls_top = row_of(layout.button.y);
+    const int text_y = controls_top + (layout.button.height - glyph_height * scale) / 2;
+    canvas.text(layout.button.x + layout.button.width + layout.band.height / 4, text_y, time, scale,
                 vga_colour(light_grey));
 
     if (view.pointed_x) {
         const std::uint64_t tick = player_bar_tick_at(layout, *view.pointed_x, view.last_tick);
         const int x = player_bar_x_of(layout, tick, view.last_tick);
-        canvas.fill(x - scale / 2, row_of(track.y) - knob, std::max(1, scale), track.height + 2 * knob,
-                    vga_colour(light_grey));
-        const std::string where = std::string(scene_chapter_titles[scene_on_page_at(tick)]) + " " +
-                                  player_time_text(tick);
+        canvas.fill(x - scale, row_of(track.y), 2 * scale, track.height, vga_colour(white));
+        const std::string where =
+            std::string(scene_chapter_titles[scene_on_page_at(tick)]) + " " + player_time_text(tick);
         const int padding = layout.label.height - glyph_height * scale;
         const int width = text_width(where, scale) + 2 * padding;
         const int left = std::clamp(x - width / 2, 0, std::max(0, picture.width - width));

@@ -1,5 +1,6 @@
-// The player's bar along the bottom of the window: a play/pause mark, the
-// track with the five scenes as chapters and the time played, "0:42 / 2:38".
+// The player's bar along the bottom of the window: the track with the five
+// scenes as chapters along its top edge, under it a play/pause mark and the
+// time played, "0:42 / 2:38".
 // It spans the window's whole width, over the letterbox where there is one,
 // and is a twentieth of its height (at least 24 pixels), so that a click
 // anywhere in that band lands on it. Above it, while the pointer is on the
@@ -19,8 +20,8 @@ namespace intro::host {
 
 struct PlayerBarLayout {
     PixelRect band;    // the whole bar, the bottom of the window
-    PixelRect button;  // the play/pause mark, at its left
-    PixelRect track;   // where the show's ticks lie, left to right
+    PixelRect track;   // where the show's ticks lie, left to right: the band's top edge, its whole width
+    PixelRect button;  // the play/pause mark, under the track at the left; the time beside it
     PixelRect label;   // above the band: where the label may go
     int text_scale;    // the font's 8x16 glyphs at this multiple
 };
@@ -45,7 +46,7 @@ struct PlayerBarView {
 // (label on top), row by row.
 struct PlayerBarPicture {
     int width = 0;
-    int height = 0;                      // label and band
+    int height = 0;                     // label and band
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
 };
 PlayerBarPicture draw_player_bar(const PlayerBarLayout& layout, const PlayerBarView& view);

@@ -24,8 +24,10 @@
 namespace intro::host {
 
 // Opens the window at its first size (layout.h), showing a fresh DOS screen.
-// False with SDL's reason when there is no display to open it on.
-bool open_window(std::string& reason);
+// False with SDL's reason when there is no display to open it on. Should
+// the display go away later, the run ends at once with one line, its
+// unfinished files removed and `status_if_display_lost`.
+bool open_window(int status_if_display_lost, std::string& reason);
 
 enum class WindowEnd {
     show_over,  // the show ran to its end
