@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,14 +48,26 @@ struct KeptFrame {
 };
 constexpr std::size_t frames_kept = 128;
 
+// What the page hands the program, in the order given. The program takes
+// it at every wait, so a few at most are ever waiting; more are dropped.
+template <typename Item, std::uint32_t capacity>
+struct Ring {
+    std::array<Item, capacity> items{};
+    std::uint32_t given = 0;
+    std::uint32_t taken = 0;
+
+    bool empty() const { return given == taken; }
+    std::uint32_t room() const { return capacity - (given - taken); }
+    void give(const Item& item) {
+        if (room() != 0) items[given++ % capacity] = item;
+    }
+    Item take() { return items[taken++ % capacity]; }
+};
+
 struct PageState {
     bool live = true;
-    std::deque<std::uint8_t> keys;
-    // The player's requests, in a ring: the driver takes them at every wait,
-    // so a few at most are ever waiting; more are dropped.
-    std::array<PlayerRequest, 8> requests{};
-    std::uint32_t requests_given = 0;
-    std::uint32_t requests_taken = 0;
+    Ring<std::uint8_t, 64> keys;  // keystroke bytes, as the keyboard's buffer holds them
+    Ring<PlayerRequest, 8> requests;
     bool clock_held = false;
     bool finishing = false;  // the program has returned
     double last_yield_ms = 0;
@@ -124,11 +135,7 @@ void page_enter_text_mode() {}
 
 bool page_key_waiting() { return !state.keys.empty(); }
 
-std::uint8_t page_take_key() {
-    const std::uint8_t key = state.keys.front();
-    state.keys.pop_front();
-    return key;
-}
+std::uint8_t page_take_key() { return state.keys.take(); }
 
 void hand_back_if_busy() {
     if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
@@ -143,7 +150,7 @@ void start_clock() {
 
 double next_tick_clock() { return static_cast<double>(timer_clock_at_last_interrupt() + timer_divisor()); }
 
-bool request_waiting() { return state.requests_given != state.requests_taken; }
+bool request_waiting() { return !state.requests.empty(); }
 
 bool player_waiting() { return !state.keys.empty() || request_waiting(); }
 
@@ -216,7 +223,7 @@ void nothing() {}
 
 std::optional<PlayerRequest> take_request() {
     if (!request_waiting()) return std::nullopt;
-    return state.requests[state.requests_taken++ % state.requests.size()];
+    return state.requests.take();
 }
 
 // Once the program has returned, what the player held stays held: after ESC
@@ -310,7 +317,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void page_key_character(unsigned code_point) {
     if (code_point < 0x80) {
-        state.keys.push_back(static_cast<std::uint8_t>(code_point));
+        state.keys.give(static_cast<std::uint8_t>(code_point));
         return;
     }
     std::string utf8;
@@ -321,19 +328,19 @@ EMSCRIPTEN_KEEPALIVE void page_key_character(unsigned code_point) {
                 static_cast<char>(0x80 | (code_point & 0x3F))};
     }
     std::uint8_t byte = 0;
-    if (utf8_to_cp437(utf8, byte)) state.keys.push_back(byte);
+    if (utf8_to_cp437(utf8, byte)) state.keys.give(byte);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key_extended(unsigned scan_code) {
-    state.keys.push_back(0);
-    state.keys.push_back(static_cast<std::uint8_t>(scan_code));
+    // Its two bytes go together or not at all.
+    if (state.keys.room() < 2) return;
+    state.keys.give(0);
+    state.keys.give(static_cast<std::uint8_t>(scan_code));
 }
 
 EMSCRIPTEN_KEEPALIVE void page_request(int kind, double tick) {
     if (kind < PlayerRequest::toggle_pause || kind > PlayerRequest::seek) return;
-    if (state.requests_given - state.requests_taken == state.requests.size()) return;
-    state.requests[state.requests_given++ % state.requests.size()] = {static_cast<PlayerRequest::Kind>(kind),
-                                                                     static_cast<std::uint64_t>(tick)};
+    state.requests.give({static_cast<PlayerRequest::Kind>(kind), static_cast<std::uint64_t>(tick)});
 }
 
 EMSCRIPTEN_KEEPALIVE int page_show_paused() { return show_paused() ? 1 : 0; }
