@@ -5,7 +5,7 @@
 // it), median and worst; and what the page costs in CPU while the show plays
 // and while it is paused.
 //
-//   cmake --build build/web --target page_player_bench
+//   cmake --build build/web --target page_player
 //   (cd build/web/tests/web && INTRO_PAGE_DIR=../../page node page_player.mjs --seconds 10)
 //
 // --seconds S (default 10): how long the CPU is measured, playing and paused.

@@ -72,6 +72,23 @@ function wavStretch(first, count) {
 // The tick of a pass record.
 const passTick = (line) => Number(line.split(' ')[0]);
 
+// The page on the virtual clock, the question answered, run to `tick`.
+async function virtualPageAt(answer, tick) {
+  const opened = await openPage(browser, site.url, '?clock=virtual');
+  await opened.page.keyboard.press(answer);
+  assert.equal(await opened.page.evaluate((to) => introTest.runTo(to), tick), tick);
+  return opened;
+}
+
+// The page's pass records are a whole golden run's, named by its first
+// difference.
+function assertGoldenRun(passes, name) {
+  const golden = goldenLines(name);
+  const differs = golden.findIndex((line, i) => passes[i] !== line);
+  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
+  assert.equal(passes.length, golden.length);
+}
+
 function bytes(base64) {
   return Buffer.from(base64, 'base64');
 }
@@ -463,11 +480,7 @@ test('on the virtual clock: frames equal the native PNGs, the passes the golden 
       assertFourByThree(await page.evaluate(() => introTest.shown()));
     });
   }
-  const passes = await page.evaluate(() => introTest.passes);
-  const golden = goldenLines('show.hashes');
-  const differs = golden.findIndex((line, i) => passes[i] !== line);
-  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
-  assert.equal(passes.length, golden.length);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'show.hashes');
   const samples = wavSamples(native.wav);
   assert.deepEqual(await page.evaluate(() => introTest.pcm()), [{ first: 0, samples: samples.length / 2, hash: fnv1a32(samples) }]);
   assert.deepEqual(errors, []);
@@ -485,11 +498,7 @@ test('on the virtual clock: keys skip as in the native run with keys', async () 
     else await page.keyboard.press(key);
   }
   assert.equal(await page.evaluate(() => introTest.runTo(Infinity)), null);
-  const passes = await page.evaluate(() => introTest.passes);
-  const golden = goldenLines('skips.hashes');
-  const differs = golden.findIndex((line, i) => passes[i] !== line);
-  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
-  assert.equal(passes.length, golden.length);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'skips.hashes');
   assert.deepEqual(await page.evaluate(() => introTest.pcm()), []);
   assert.deepEqual(errors, []);
   await page.close();
@@ -534,9 +543,7 @@ test('a #t= that names no moment of the show is told in one console line, and th
 });
 
 test('paused on the virtual clock, "." steps one tick and other keys count for nothing: the run is one never paused', async () => {
-  const { page, errors } = await openPage(browser, site.url, '?clock=virtual');
-  await page.keyboard.press('1');
-  assert.equal(await page.evaluate(() => introTest.runTo(3000)), 3000);
+  const { page, errors } = await virtualPageAt('1', 3000);
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => introTest.paused());
   assert.equal(await page.locator('#pause').getAttribute('aria-label'), 'Play');
@@ -551,11 +558,7 @@ test('paused on the virtual clock, "." steps one tick and other keys count for n
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => !introTest.paused());
   assert.equal(await page.evaluate(() => introTest.runTo(Infinity)), null);
-  const passes = await page.evaluate(() => introTest.passes);
-  const golden = goldenLines('show.hashes');
-  const differs = golden.findIndex((line, i) => passes[i] !== line);
-  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
-  assert.equal(passes.length, golden.length);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'show.hashes');
   const samples = wavSamples(native.wav);
   assert.deepEqual(await page.evaluate(() => introTest.pcm()), [wavStretch(0, samples.length / 2)]);
   assert.deepEqual(errors, []);
@@ -656,9 +659,7 @@ async function nativeStart(where) {
 }
 
 test('a click on the bar lands where its label says, the address following; a seek while paused stays paused', async () => {
-  const { page, errors } = await openPage(browser, site.url, '?clock=virtual');
-  await page.keyboard.press('1');
-  assert.equal(await page.evaluate(() => introTest.runTo(500)), 500);
+  const { page, errors } = await virtualPageAt('1', 500);
   const historyLength = await page.evaluate(() => history.length);
   const at = await trackPoint(page, 0.7);
   const said = await pointAt(page, at);
@@ -741,9 +742,7 @@ test('"Copy link" copies the address of the moment shown, and the page opens the
 });
 
 test('the keyboard reaches the bar: Tab shows it, Enter on the pause button pauses and goes on, the track\'s keys seek', async () => {
-  const { page, errors } = await openPage(browser, site.url, '?clock=virtual');
-  await page.keyboard.press('0');
-  assert.equal(await page.evaluate(() => introTest.runTo(2000)), 2000);
+  const { page, errors } = await virtualPageAt('0', 2000);
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'pause');
   assert.equal((await page.evaluate(() => introTest.bar())).shown, true);
