@@ -113,8 +113,7 @@ void keep_frame() {
 // The newest kept frame whose tick has been heard, else the oldest kept.
 const KeptFrame* frame_heard_at(double heard_clock) {
     if (state.frames_kept_so_far == 0) return nullptr;
-    const std::uint64_t oldest =
-        state.frames_kept_so_far > frames_kept ? state.frames_kept_so_far - frames_kept : 0;
+    const std::uint64_t oldest = state.frames_kept_so_far > frames_kept ? state.frames_kept_so_far - frames_kept : 0;
     for (std::uint64_t index = state.frames_kept_so_far; index-- > oldest;) {
         const KeptFrame& frame = state.kept[index % frames_kept];
         if (static_cast<double>(frame.timer_clock) <= heard_clock) return &frame;
@@ -389,9 +388,8 @@ EMSCRIPTEN_KEEPALIVE double page_blink_turn_ms(double live_elapsed_ms) {
 EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elapsed_ns) {
     const KeptFrame* frame = frame_heard_at(heard_clock);
     const VgaScreen screen = frame ? frame->screen : vga_screen_now();
-    const std::uint64_t elapsed_ns = state.live || !frame
-                                         ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
-                                         : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
+    const std::uint64_t elapsed_ns = state.live || !frame ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
+                                                          : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
     const VgaPhase phase = vga_phase_at(elapsed_ns);
     state.drawn_timer_clock = frame ? frame->timer_clock : timer_clock_at_last_interrupt();
     state.drawn_position_tick = frame ? frame->position_tick : show_position_tick();
@@ -403,5 +401,4 @@ EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elaps
     render_vga_32(screen, phase, vga_colours_rgba_bytes(), pixels, vga_width * sizeof pixels[0]);
     return pixels;
 }
-
 }
