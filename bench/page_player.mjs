@@ -1,8 +1,9 @@
 // The page's player, measured in headless Chromium on the page's own clock,
 // with music: fifty seeks across the show in a shuffled order (back and on),
-// each clicked on the bar, from the click to the new run's first picture and
-// to its first sample at the speakers (as the audio output's latency puts
-// it), median and worst; and what the page costs in CPU while the show plays
+// each clicked on the bar, from the click to the new run's clock started at
+// the sought tick, to its first picture and to its first sample at the
+// speakers (the sound's join and the audio output's latency after the
+// start), median and worst; and what the page costs in CPU while the show plays
 // and while it is paused.
 //
 //   cmake --build build/web --target page_player
@@ -33,6 +34,7 @@ function median(values) {
 // that the show still plays when the next click comes (from the last tick it
 // would end at once).
 const box = await page.locator('#track').boundingBox();
+const toStartMs = [];
 const toFrameMs = [];
 const toSoundMs = [];
 for (let i = 0; i < seeks; i++) {
@@ -47,12 +49,14 @@ for (let i = 0; i < seeks; i++) {
     return seek?.frameMs != null && seek.heardMs != null && performance.now() >= seek.heardMs;
   }, i, { polling: 'raf' });
   const seek = await page.evaluate((n) => introTest.measures.seeks[n], i);
+  toStartMs.push(seek.startedMs - seek.askedMs);
   toFrameMs.push(seek.frameMs - seek.askedMs);
   toSoundMs.push(seek.heardMs - seek.askedMs);
 }
 const worst = (values) => Math.max(...values);
 console.log('| figure | median | worst |');
 console.log('|---|---|---|');
+console.log(`| ${seeks} seeks, the click to the new run's clock started | ${median(toStartMs).toFixed(1)} ms | ${worst(toStartMs).toFixed(1)} ms |`);
 console.log(`| ${seeks} seeks, the click to the new picture | ${median(toFrameMs).toFixed(1)} ms | ${worst(toFrameMs).toFixed(1)} ms |`);
 console.log(`| ${seeks} seeks, the click to the first sample heard | ${median(toSoundMs).toFixed(1)} ms | ${worst(toSoundMs).toFixed(1)} ms |`);
 
