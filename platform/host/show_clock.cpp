@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -158,13 +157,15 @@ std::uint64_t show_tick_at_ns(std::uint64_t ns) {
     return timer_clocks_to_events(show_tick, ns_to_timer_clocks(ns, Rounding::down), Rounding::down);
 }
 
+// Made without printf, which the page would otherwise carry for this alone.
 std::string show_time_text(std::uint64_t tick) {
     constexpr std::uint64_t ns_per_hundredth = 10'000'000;
     const std::uint64_t hundredths = (show_time_ns(tick) + ns_per_hundredth - 1) / ns_per_hundredth;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
-                  static_cast<unsigned long long>(hundredths / 100 % 60), static_cast<unsigned long long>(hundredths % 100));
-    return text;
+    const auto two_digits = [](std::uint64_t value) {
+        return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    };
+    return std::to_string(hundredths / 6000) + ":" + two_digits(hundredths / 100 % 60) + "." +
+           two_digits(hundredths % 100);
 }
 
 }  // namespace intro::host

@@ -1,6 +1,6 @@
 // What the page's tests and measurements share: the built page served on
 // 127.0.0.1, headless Chromium driven by playwright-core, the native program
-// to compare with, and small readers of its files.
+// to compare with, small readers of its files, and the browser's CPU time.
 //
 // Settings come from the environment (the CMake test rules set them):
 //   INTRO_PAGE_DIR    the built page (build/web/page)
@@ -8,7 +8,7 @@
 //   INTRO_GOLDEN_DIR  tests/golden
 //   CHROMIUM          the browser (default: chromium on PATH)
 import { execFile } from 'node:child_process';
-import { accessSync, constants, readFileSync } from 'node:fs';
+import { accessSync, constants, readdirSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -104,9 +104,10 @@ export function launchChromium() {
 }
 
 // Opens the page (query: '' for the page's clock, '?clock=virtual' for the
-// test hook's) and collects what reaches the console as errors.
+// test hook's), in a browser or in a context of one, and collects what
+// reaches the console as errors.
 export async function openPage(browser, url, query = '') {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+  const page = await (browser.newContext ? browser.newPage({ viewport: { width: 1024, height: 768 } }) : browser.newPage());
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') errors.push(message.text());
@@ -126,6 +127,13 @@ const run = promisify(execFile);
 // --headless.
 export function runNative(options) {
   return run(setting('INTRO_NATIVE'), ['--headless', ...options], { maxBuffer: 1 << 24 });
+}
+
+// Where each scene begins, from the native program's --scenes: [{name,
+// tick}], scene0 to scene4.
+export async function nativeScenes() {
+  const { stdout } = await run(setting('INTRO_NATIVE'), ['--scenes']);
+  return [...stdout.matchAll(/^scene\d\s+\S+\s+t(\d+)\s+\d+\s+(\S+)$/gm)].map(([, tick, name]) => ({ name, tick: Number(tick) }));
 }
 
 export function readPngBytes(bytes) {
@@ -152,4 +160,36 @@ export function fnv1a32(bytes) {
 
 export function goldenLines(name) {
   return readFileSync(path.join(goldenDir(), name), 'utf8').trimEnd().split('\n');
+}
+
+// The kernel's clock ticks a second, in which /proc gives CPU times.
+const clockTicksPerSecond = 100;
+
+// CPU seconds of this process's descendants (the browser's processes), from
+// /proc.
+export function browserCpuSeconds() {
+  const rootPid = process.pid;
+  const parents = new Map();
+  const times = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      times.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / clockTicksPerSecond);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  let total = 0;
+  for (const [pid, seconds] of times) {
+    for (let p = parents.get(pid); p > 1; p = parents.get(p)) {
+      if (p === rootPid) {
+        total += seconds;
+        break;
+      }
+    }
+  }
+  return total;
 }

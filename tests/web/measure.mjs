@@ -2,16 +2,17 @@
 // answer to the first frame, the CPU while the show plays with music, and
 // the virtual clock's speed against the native headless run. A measurement,
 // not a test: run it with `cmake --build build/web --target page_figures`.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchChromium, openPage, pageDir, runNative, servePage } from './harness.mjs';
+import {
+  browserCpuSeconds, launchChromium, openPage, pageDir, runNative, servePage,
+} from './harness.mjs';
 
 const showSeconds = 11512 / (105e6 / 88 / 16384);
 const loads = 5;
 const playSeconds = 20;
-const clockTicksPerSecond = 100;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -20,35 +21,6 @@ function median(values) {
 
 function row(what, value) {
   console.log(`| ${what} | ${value} |`);
-}
-
-// CPU seconds of this process's descendants (the browser's processes), from
-// /proc.
-function browserCpuSeconds() {
-  const rootPid = process.pid;
-  const parents = new Map();
-  const times = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      times.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / clockTicksPerSecond);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  let total = 0;
-  for (const [pid, seconds] of times) {
-    for (let p = parents.get(pid); p > 1; p = parents.get(p)) {
-      if (p === rootPid) {
-        total += seconds;
-        break;
-      }
-    }
-  }
-  return total;
 }
 
 async function timed(work) {

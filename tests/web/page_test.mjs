@@ -4,7 +4,9 @@
 // alone, what the page says of itself and where it cannot play, a phone's
 // screen; and on the virtual clock, frames equal to the native program's
 // PNGs pixel for pixel, the whole show's pass records equal to the golden
-// runs', and the chip's samples equal to the native WAV.
+// runs', and the chip's samples equal to the native WAV. Then the player: a
+// start at the address's moment, pause and its steps, the bar's seeks, its
+// link, its touch buttons and its keys.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
@@ -14,7 +16,8 @@ import { after, before, test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  fnv1a32, goldenLines, launchChromium, openPage, pageDir, readPng, readPngBytes, runNative, servePage, wavSamples,
+  fnv1a32, goldenLines, launchChromium, nativeScenes, openPage, pageDir, readPng, readPngBytes, runNative, servePage,
+  wavSamples,
 } from './harness.mjs';
 
 const chipRate = 49716;
@@ -35,9 +38,12 @@ const native = {};
 
 before(async () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'intro-page-'));
+  native.dir = dir;
   native.wav = path.join(dir, 'show.wav');
   native.png = (tick) => path.join(dir, `${tick}.png`);
-  const screens = [...frameTicks, previewTick].flatMap((tick) => ['--screen-at', `${tick}:${native.png(tick)}`]);
+  native.scenes = await nativeScenes();
+  const screens = [...frameTicks, previewTick, native.scenes[3].tick]
+    .flatMap((tick) => ['--screen-at', `${tick}:${native.png(tick)}`]);
   [browser, site] = await Promise.all([
     launchChromium(),
     servePage(),
@@ -49,6 +55,39 @@ after(async () => {
   await browser?.close();
   site?.server.close();
 });
+
+// The first chip sample at or after the start of tick `tick` (16384 timer
+// clocks a tick, 24 a chip sample), where a run from there begins, and the
+// sample that the start of the tick falls in.
+const firstSampleOf = (tick) => Math.ceil((tick * 16384) / 24);
+const sampleAtTick = (tick) => Math.floor((tick * 16384) / 24);
+
+// The native WAV's samples [first, first + count) hashed as the page hashes
+// a stretch of its own.
+function wavStretch(first, count) {
+  native.samples ??= wavSamples(native.wav);
+  return { first, samples: count, hash: fnv1a32(native.samples.subarray(2 * first, 2 * (first + count))) };
+}
+
+// The tick of a pass record.
+const passTick = (line) => Number(line.split(' ')[0]);
+
+// The page on the virtual clock, the question answered, run to `tick`.
+async function virtualPageAt(answer, tick) {
+  const opened = await openPage(browser, site.url, '?clock=virtual');
+  await opened.page.keyboard.press(answer);
+  assert.equal(await opened.page.evaluate((to) => introTest.runTo(to), tick), tick);
+  return opened;
+}
+
+// The page's pass records are a whole golden run's, named by its first
+// difference.
+function assertGoldenRun(passes, name) {
+  const golden = goldenLines(name);
+  const differs = golden.findIndex((line, i) => passes[i] !== line);
+  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
+  assert.equal(passes.length, golden.length);
+}
 
 function bytes(base64) {
   return Buffer.from(base64, 'base64');
@@ -441,13 +480,9 @@ test('on the virtual clock: frames equal the native PNGs, the passes the golden 
       assertFourByThree(await page.evaluate(() => introTest.shown()));
     });
   }
-  const passes = await page.evaluate(() => introTest.passes);
-  const golden = goldenLines('show.hashes');
-  const differs = golden.findIndex((line, i) => passes[i] !== line);
-  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
-  assert.equal(passes.length, golden.length);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'show.hashes');
   const samples = wavSamples(native.wav);
-  assert.deepEqual(await page.evaluate(() => introTest.pcm()), { hash: fnv1a32(samples), samples: samples.length / 2 });
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), [{ first: 0, samples: samples.length / 2, hash: fnv1a32(samples) }]);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -463,12 +498,263 @@ test('on the virtual clock: keys skip as in the native run with keys', async () 
     else await page.keyboard.press(key);
   }
   assert.equal(await page.evaluate(() => introTest.runTo(Infinity)), null);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'skips.hashes');
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('#t=scene3 opens the show at the globe\'s first frame after the question, its pages and sound the whole run\'s', async () => {
+  const start = native.scenes[3].tick;
+  const { page, errors } = await openPage(browser, site.url, '?clock=virtual#t=scene3');
+  assert.equal(textRow(bytes(await page.evaluate(() => introTest.cells())), 11).trimEnd(), '>');
+  await page.keyboard.press('1');
+  assert.equal(await page.evaluate((to) => introTest.runTo(to), start), start);
+  const frame = decoded(await page.evaluate(() => introTest.pixels('frame')));
+  assert.equal(firstDifference(frame.data, readPng(native.png(start)).data, vgaWidth), null);
+  const end = start + 300;
+  assert.equal(await page.evaluate((to) => introTest.runTo(to), end), end);
+  assert.deepEqual(await page.evaluate(() => introTest.passes), goldenLines('show.hashes').slice(start, end + 1));
+  const first = firstSampleOf(start);
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), [wavStretch(first, sampleAtTick(end) - first)]);
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // On the page's clock too, the first frame of the show drawn is the globe's.
+  const live = await openPage(browser, site.url, '#t=scene3');
+  await live.page.keyboard.press('1');
+  await live.page.waitForFunction(() => introTest.measures.firstPosition !== null);
+  assert.equal(await live.page.evaluate(() => introTest.measures.firstPosition), start);
+  assert.deepEqual(live.errors, []);
+  await live.page.close();
+});
+
+test('a #t= that names no moment of the show is told in one console line, and the show plays from its start', async () => {
+  for (const moment of ['scene9', '2:99', 'soon']) {
+    const { page, errors } = await openPage(browser, site.url, `?clock=virtual#t=${moment}`);
+    assert.equal(errors.length, 1, errors.join('\n'));
+    assert.ok(errors[0].startsWith(`intro: #t=${moment} is ignored: `), errors[0]);
+    assert.equal(await page.locator('#status').textContent(), '');
+    await page.keyboard.press('0');
+    assert.equal(await page.evaluate(() => introTest.runTo(5)), 5);
+    assert.deepEqual(await page.evaluate(() => introTest.passes), goldenLines('show.hashes').slice(0, 6));
+    await page.close();
+  }
+});
+
+test('paused on the virtual clock, "." steps one tick and other keys count for nothing: the run is one never paused', async () => {
+  const { page, errors } = await virtualPageAt('1', 3000);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => introTest.paused());
+  assert.equal(await page.locator('#pause').getAttribute('aria-label'), 'Play');
+  // Keys are taken in order, so a step after the others shows that they
+  // were taken; a skip among them would show in the passes.
+  for (const key of ['.', 'x', 'ArrowUp', '.', 'Enter', '.']) {
+    const passes = await page.evaluate(() => introTest.passes.length);
+    await page.keyboard.press(key);
+    if (key === '.') await page.waitForFunction((n) => introTest.passes.length === n + 1, passes);
+  }
+  assert.equal(await page.evaluate(() => introTest.passes.length), 3004);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => !introTest.paused());
+  assert.equal(await page.evaluate(() => introTest.runTo(Infinity)), null);
+  assertGoldenRun(await page.evaluate(() => introTest.passes), 'show.hashes');
+  const samples = wavSamples(native.wav);
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()), [wavStretch(0, samples.length / 2)]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the Pause key holds the picture and silences the sound as the cursor blinks on; a second press goes on from there', async () => {
+  const { page, errors } = await openPage(browser, site.url);
+  await page.keyboard.press('1');
+  await page.waitForFunction((rate) => (introTest.sound()?.played ?? 0) > rate / 2, chipRate);
+  await page.keyboard.press('Pause');
+  // Held once the sound has faded out and the audio output is suspended.
+  await page.waitForFunction(() => introTest.paused() && introTest.sound().state === 'suspended');
+  const look = () => page.evaluate(() => ({
+    position: introTest.position(), frame: introTest.frameClock(), heard: introTest.heardClock(),
+    cells: introTest.cells(), played: introTest.sound().played,
+  }));
+  const held = await look();
+  // The page draws only as the cursor's blink turns (every 8 of the card's
+  // frames): 8 turns later, the picture and the sound are where they were.
+  const heldDraws = await page.evaluate(() => introTest.measures.heldDraws);
+  await page.waitForFunction((n) => introTest.measures.heldDraws >= n + 8, heldDraws);
+  assert.deepEqual(await look(), held);
+  assert.equal(await page.locator('#pause').getAttribute('aria-label'), 'Play');
+  await page.keyboard.press('Pause');
+  await page.waitForFunction((played) => !introTest.paused() && introTest.sound().state === 'running'
+    && introTest.sound().played > played && introTest.position() > introTest.measures.holds.at(-1).before.heard / 16384,
+  held.played);
+  // It went on where it held: the heard clock the same, the show's clock
+  // less than a tick from where it stood, so that no tick was lost and none
+  // came in a burst.
+  const [hold, letGo] = (await page.evaluate(() => introTest.measures.holds)).slice(-2);
+  assert.deepEqual([hold.held, letGo.held], [true, false]);
+  assert.equal(letGo.after.heard, letGo.before.heard);
+  assert.ok(Math.abs(letGo.after.clock - letGo.before.clock) < 16384, `${letGo.before.clock} to ${letGo.after.clock}`);
+  assert.equal(await page.locator('#pause').getAttribute('aria-label'), 'Pause');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => introTest.ended);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a tap on the picture shows the bar with large Skip and Stop: Skip skips 96 ticks as a key does, Stop ends the show', async () => {
+  const context = await browser.newContext(
+    { viewport: { width: 412, height: 800 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => ['error', 'warning'].includes(message.type()) && errors.push(message.text()));
+  await page.goto(`${site.url}?clock=virtual`);
+  await page.evaluate(() => introTest.running);
+  await page.waitForFunction(() => atob(introTest.cells()).includes('>'));
+  await page.locator('#answers button[data-key="0"]').tap();
+  assert.equal(await page.evaluate(() => introTest.runTo(1000)), 1000);
+  assert.equal((await page.evaluate(() => introTest.bar())).shown, false);
+  await page.locator('#view').tap();
+  assert.deepEqual(await page.evaluate(() => [introTest.bar().shown, introTest.bar().touch]), [true, true]);
+  // Real buttons, by the names a screen reader reads, a finger wide.
+  for (const [name, least] of [['Skip', 56], ['Stop', 56], ['Pause', 44], ['Copy link', 44]]) {
+    const box = await page.getByRole('button', { name, exact: true }).boundingBox();
+    assert.ok(box && box.width >= least && box.height >= least, `${name}: ${JSON.stringify(box)}`);
+  }
+  await page.getByRole('button', { name: 'Skip', exact: true }).tap();
+  assert.equal(await page.evaluate(() => introTest.runTo(1010)), 1010);
+  const last = (await page.evaluate(() => introTest.passes.at(-1))).split(' ').map(Number);
+  assert.deepEqual(last.slice(0, 2), [1010, 1010 + 96]);
+  assert.equal(await page.evaluate(() => introTest.position()), 1010 + 96);
+  assert.match((await page.evaluate(() => introTest.bar())).time, /^0:15 \/ 2:38$/);
+  // Stop is ESC: taken with the next tick, the show ends there.
+  await page.getByRole('button', { name: 'Stop', exact: true }).tap();
+  assert.equal(await page.evaluate(() => introTest.runTo(Infinity)), null);
   const passes = await page.evaluate(() => introTest.passes);
-  const golden = goldenLines('skips.hashes');
-  const differs = golden.findIndex((line, i) => passes[i] !== line);
-  assert.equal(differs, -1, `pass ${differs}: page "${passes[differs]}", golden "${golden[differs]}"`);
-  assert.equal(passes.length, golden.length);
-  assert.equal(await page.evaluate(() => introTest.pcm().samples), 0);
+  assert.deepEqual([passes.length, passTick(passes.at(-1))], [1012, 1011]);
+  assert.match(await page.locator('#status').textContent(), /ended/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The track's box on the page, and a point at `share` of its width.
+async function trackPoint(page, share) {
+  const box = await page.locator('#track').boundingBox();
+  return [box.x + box.width * share, box.y + box.height / 2];
+}
+
+// Where the bar's label says a click at [x, y] lands: the mouse moved there
+// (a move shows the bar).
+async function pointAt(page, [x, y]) {
+  await page.mouse.move(x - 5, y);
+  await page.mouse.move(x, y);
+  return page.evaluate(() => introTest.bar().lastPointed);
+}
+
+// The tick that the native program starts at for this --start: the first
+// pass of a run from there to the last frame.
+async function nativeStart(where) {
+  const hashes = path.join(native.dir, 'start.hashes');
+  await runNative(['--sound', 'off', '--start', where, '--ticks', String(frameTicks.at(-1)), '--hashes', hashes]);
+  return passTick(readFileSync(hashes, 'utf8'));
+}
+
+test('a click on the bar lands where its label says, the address following; a seek while paused stays paused', async () => {
+  const { page, errors } = await virtualPageAt('1', 500);
+  const historyLength = await page.evaluate(() => history.length);
+  const at = await trackPoint(page, 0.7);
+  const said = await pointAt(page, at);
+  assert.match(said.text, /^Globe \d:\d\d$/);
+  await page.mouse.click(...at);
+  await page.waitForFunction(() => introTest.runs() === 2 && introTest.passes.length > 501);
+  const start = passTick(await page.evaluate(() => introTest.passes[501]));
+  assert.ok(Math.abs(start - said.tick) <= 1, `the bar said ${said.tick}, the show went to ${start}`);
+  // The address names the moment, as --start takes it; no history entry.
+  const hash = await page.evaluate(() => location.hash);
+  assert.match(hash, /^#t=\d:\d\d\.\d\d$/);
+  assert.equal(await nativeStart(hash.slice(3)), start);
+  assert.equal(await page.evaluate(() => history.length), historyLength);
+  // The pages and the sound from there are the whole run's.
+  assert.equal(await page.evaluate((to) => introTest.runTo(to), start + 200), start + 200);
+  const golden = goldenLines('show.hashes');
+  assert.deepEqual(await page.evaluate(() => introTest.passes), [...golden.slice(0, 501), ...golden.slice(start, start + 201)]);
+  const first = firstSampleOf(start);
+  assert.deepEqual(await page.evaluate(() => introTest.pcm()),
+    [wavStretch(0, sampleAtTick(500)), wavStretch(first, sampleAtTick(start + 200) - first)]);
+
+  // Paused, a seek shows the page of that moment and stays paused.
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => introTest.paused());
+  const back = await trackPoint(page, 0.3);
+  const saidBack = await pointAt(page, back);
+  const passes = await page.evaluate(() => introTest.passes.length);
+  await page.mouse.click(...back);
+  await page.waitForFunction((n) => introTest.runs() === 3 && introTest.passes.length === n + 1, passes);
+  assert.equal(passTick(await page.evaluate(() => introTest.passes.at(-1))), saidBack.tick);
+  assert.equal(await page.evaluate(() => introTest.paused()), true);
+  assert.equal(await page.locator('#pause').getAttribute('aria-label'), 'Play');
+  await page.keyboard.press('.');
+  await page.waitForFunction((n) => introTest.passes.length === n + 2, passes);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => !introTest.paused());
+  assert.equal(await page.evaluate((to) => introTest.runTo(to), saidBack.tick + 50), saidBack.tick + 50);
+  assert.deepEqual((await page.evaluate(() => introTest.passes)).slice(passes), golden.slice(saidBack.tick, saidBack.tick + 51));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('on the page\'s clock a click at 95 % of the bar lands in the last scene, with its music; ESC then ends the show', async () => {
+  const { page, errors } = await openPage(browser, site.url);
+  await page.keyboard.press('1');
+  await page.waitForFunction((rate) => (introTest.sound()?.played ?? 0) > rate / 4, chipRate);
+  const at = await trackPoint(page, 0.95);
+  await pointAt(page, at);
+  await page.mouse.click(...at);
+  await page.waitForFunction(() => introTest.runs() === 2 && introTest.measures.seeks[0].frameMs !== null);
+  const position = await page.evaluate(() => introTest.position());
+  assert.ok(position >= native.scenes[4].tick, `at ${position}`);
+  const { played } = await page.evaluate(() => introTest.sound());
+  await page.waitForFunction(([from, rate]) => introTest.sound().played > from + rate / 4, [played, chipRate]);
+  assert.ok((await page.evaluate(() => introTest.position())) > position);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => introTest.ended);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('"Copy link" copies the address of the moment shown, and the page opens there', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url.replace(/\/$/, '') });
+  const { page, errors } = await openPage(context, site.url, '?clock=virtual');
+  await page.keyboard.press('0');
+  assert.equal(await page.evaluate(() => introTest.runTo(4000)), 4000);
+  const box = await page.getByRole('button', { name: 'Copy link', exact: true }).boundingBox();
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied a link'));
+  const link = await page.evaluate(() => navigator.clipboard.readText());
+  assert.match(link, /\?clock=virtual#t=0:54\.\d\d$/);
+  const opened = await openPage(context, link);
+  await opened.page.keyboard.press('0');
+  assert.equal(await opened.page.evaluate(() => introTest.runTo(4000)), 4000);
+  assert.deepEqual(await opened.page.evaluate(() => introTest.passes), [goldenLines('show.hashes')[4000]]);
+  assert.deepEqual([...errors, ...opened.errors], []);
+  await context.close();
+});
+
+test('the keyboard reaches the bar: Tab shows it, Enter on the pause button pauses and goes on, the track\'s keys seek', async () => {
+  const { page, errors } = await virtualPageAt('0', 2000);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'pause');
+  assert.equal((await page.evaluate(() => introTest.bar())).shown, true);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => introTest.paused());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !introTest.paused());
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'track');
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => introTest.runs() === 2 && introTest.passes.length > 2001);
+  assert.equal(passTick(await page.evaluate(() => introTest.passes.at(-1))), native.scenes[1].tick);
   assert.deepEqual(errors, []);
   await page.close();
 });

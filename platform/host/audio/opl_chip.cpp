@@ -43,7 +43,7 @@ constexpr std::uint32_t moved_on(const NoiseSteps& steps, std::uint32_t noise) {
     return result;
 }
 
-constexpr std::array<NoiseSteps, 64> powers_of_two_noise_steps() {
+std::array<NoiseSteps, 64> powers_of_two_noise_steps() {
     std::array<NoiseSteps, 64> powers{};
     for (int bit = 0; bit < noise_bits; ++bit) powers[0][static_cast<std::size_t>(bit)] = noise_step(1u << bit);
     for (std::size_t k = 1; k < powers.size(); ++k)
@@ -51,11 +51,17 @@ constexpr std::array<NoiseSteps, 64> powers_of_two_noise_steps() {
     return powers;
 }
 
-constexpr std::array<NoiseSteps, 64> noise_steps_by_power_of_two = powers_of_two_noise_steps();
+// Squared up at the first skip (microseconds) rather than stored: 6 kB that
+// the web page would download otherwise.
+const std::array<NoiseSteps, 64>& noise_steps_by_power_of_two() {
+    static const std::array<NoiseSteps, 64> powers = powers_of_two_noise_steps();
+    return powers;
+}
 
 std::uint32_t noise_after(std::uint32_t noise, std::uint64_t count) {
+    const auto& powers = noise_steps_by_power_of_two();
     for (std::size_t k = 0; count != 0; ++k, count >>= 1)
-        if (count & 1) noise = moved_on(noise_steps_by_power_of_two[k], noise);
+        if (count & 1) noise = moved_on(powers[k], noise);
     return noise;
 }
 

@@ -9,6 +9,20 @@ mergeInto(LibraryManager.library, {
   page_live: function () {
     return Module['page'].live ? 1 : 0;
   },
+  page_start_where: function (where, size) {
+    var bytes = new TextEncoder().encode(Module['page'].startWhere()).subarray(0, size);
+    HEAPU8.set(bytes, where);
+    return bytes.length;
+  },
+  page_start_refused: function (complaint) {
+    Module['page'].startRefused(UTF8ToString(complaint));
+  },
+  page_sound_answer: function () {
+    return Module['page'].soundAnswer();
+  },
+  page_start_paused: function () {
+    return Module['page'].startPaused() ? 1 : 0;
+  },
   page_clock_ready: function () {
     return Module['page'].clockReady() ? 1 : 0;
   },
@@ -21,6 +35,15 @@ mergeInto(LibraryManager.library, {
   page_clock_drop: function (timer_clocks) {
     Module['page'].clockDrop(timer_clocks);
   },
+  page_clock_hold: function (held) {
+    Module['page'].clockHold(held !== 0);
+  },
+  page_clock_step: function (timer_clocks) {
+    Module['page'].clockStep(timer_clocks);
+  },
+  page_sound_hold: function (held) {
+    Module['page'].soundHold(held !== 0);
+  },
   page_play_samples: function (samples, count, first_sample) {
     Module['page'].playSamples(HEAP16.subarray(samples >> 1, (samples >> 1) + count), first_sample);
   },
@@ -32,5 +55,8 @@ mergeInto(LibraryManager.library, {
   },
   page_show_ended: function () {
     Module['page'].showEnded();
+  },
+  page_sought: function (tick, paused) {
+    Module['page'].sought(tick, paused !== 0);
   },
 });

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/scene_clock.h"
 #include "platform/host/cp437.h"
 #include "platform/host/page_hash.h"
+#include "platform/host/show_clock.h"
 #include "platform/host/show_host.h"
 #include "platform/host/web/page_imports.h"
 #include "platform/host/web/page_sound.h"
@@ -42,14 +44,35 @@ struct KeptFrame {
     TextCell cells[text_cells];
     VgaScreen screen;  // cursor and blink state of the frame; cells point above
     std::uint64_t timer_clock;
+    std::uint64_t position_tick;  // show_position_tick() of the frame
 };
 constexpr std::size_t frames_kept = 128;
 
+// What the page hands the program, in the order given. The program takes
+// it at every wait, so a few at most are ever waiting; more are dropped.
+template <typename Item, std::uint32_t capacity>
+struct Ring {
+    std::array<Item, capacity> items{};
+    std::uint32_t given = 0;
+    std::uint32_t taken = 0;
+
+    bool empty() const { return given == taken; }
+    std::uint32_t room() const { return capacity - (given - taken); }
+    void give(const Item& item) {
+        if (room() != 0) items[given++ % capacity] = item;
+    }
+    Item take() { return items[taken++ % capacity]; }
+};
+
 struct PageState {
     bool live = true;
-    std::deque<std::uint8_t> keys;
+    Ring<std::uint8_t, 64> keys;  // keystroke bytes, as the keyboard's buffer holds them
+    Ring<PlayerRequest, 8> requests;
+    bool clock_held = false;
+    bool finishing = false;  // the program has returned
     double last_yield_ms = 0;
     double target_tick = -1;  // the virtual clock runs while below it
+    bool target_set = false;  // a new target since the clock last stood
     std::array<KeptFrame, frames_kept> kept;
     std::uint64_t frames_kept_so_far = 0;
     // What the pixels show now, to skip drawing the same again.
@@ -57,8 +80,18 @@ struct PageState {
     VgaScreen drawn_screen{};
     VgaPhase drawn_phase{};
     std::uint64_t drawn_timer_clock = 0;
+    std::uint64_t drawn_position_tick = 0;
     bool drawn = false;
 } state;
+
+// Text from the page and for it: a moment as a start point names it, a time.
+char page_text_buffer[256];
+
+void put_page_text(const std::string& text) {
+    const std::size_t length = std::min(text.size(), sizeof page_text_buffer - 1);
+    std::memcpy(page_text_buffer, text.data(), length);
+    page_text_buffer[length] = '\0';
+}
 
 std::uint32_t pixels[vga_width * vga_height];
 
@@ -73,14 +106,14 @@ void keep_frame() {
     frame.screen = vga_screen_now();
     frame.screen.cells = frame.cells;
     frame.timer_clock = timer_clock_at_last_interrupt();
+    frame.position_tick = show_position_tick();
     ++state.frames_kept_so_far;
 }
 
 // The newest kept frame whose tick has been heard, else the oldest kept.
 const KeptFrame* frame_heard_at(double heard_clock) {
     if (state.frames_kept_so_far == 0) return nullptr;
-    const std::uint64_t oldest =
-        state.frames_kept_so_far > frames_kept ? state.frames_kept_so_far - frames_kept : 0;
+    const std::uint64_t oldest = state.frames_kept_so_far > frames_kept ? state.frames_kept_so_far - frames_kept : 0;
     for (std::uint64_t index = state.frames_kept_so_far; index-- > oldest;) {
         const KeptFrame& frame = state.kept[index % frames_kept];
         if (static_cast<double>(frame.timer_clock) <= heard_clock) return &frame;
@@ -101,27 +134,40 @@ void page_enter_text_mode() {}
 
 bool page_key_waiting() { return !state.keys.empty(); }
 
-std::uint8_t page_take_key() {
-    const std::uint8_t key = state.keys.front();
-    state.keys.pop_front();
-    return key;
-}
+std::uint8_t page_take_key() { return state.keys.take(); }
 
 void hand_back_if_busy() {
     if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
 }
 
-// The page's clock follows its sound, which starts with the answer's gesture.
+// The page's clock follows its sound, which starts with the answer's gesture;
+// the virtual clock only tells the page that the show is there.
 void start_clock() {
-    while (!page_clock_ready()) yield_to_page(10);
+    while (state.live && !page_clock_ready()) yield_to_page(10);
     page_clock_start(static_cast<double>(timer_clock_at_last_interrupt()));
 }
 
 double next_tick_clock() { return static_cast<double>(timer_clock_at_last_interrupt() + timer_divisor()); }
 
+bool request_waiting() { return !state.requests.empty(); }
+
+bool player_waiting() { return !state.keys.empty() || request_waiting(); }
+
+// While the player holds the clock no tick falls due: the page has the
+// thread until a key or a request comes, and the program costs nothing.
+void wait_while_held() {
+    flush_page_sound();
+    if (!state.live) keep_frame();
+    while (state.clock_held && !player_waiting()) yield_to_page(-1);
+}
+
 // Raises every tick that the page's clock has passed, handing the thread back
 // between ticks when none is due.
 void live_wait(std::uint64_t) {
+    if (state.clock_held) {
+        wait_while_held();
+        return;
+    }
     for (;;) {
         double now = page_clock_now();
         if (now - next_tick_clock() > longest_catch_up_timer_clocks) {
@@ -131,7 +177,7 @@ void live_wait(std::uint64_t) {
         bool raised = false;
         while (next_tick_clock() <= now && raise_timer_interrupt()) raised = true;
         flush_page_sound();
-        if (raised || !state.keys.empty()) {
+        if (raised || player_waiting()) {
             hand_back_if_busy();
             return;
         }
@@ -141,14 +187,28 @@ void live_wait(std::uint64_t) {
 }
 
 // The virtual clock of the test hook: one tick a pass, standing at the
-// target tick until it moves. Keys typed while it stands are handled with
-// the next tick.
+// target tick until it moves. A target it already stands at or beyond is
+// answered where it stands (a run from a start point stands there first).
+// Keys typed while it stands are handled with the next tick; the player's
+// requests before it.
 void virtual_wait(std::uint64_t) {
+    if (state.clock_held) {
+        wait_while_held();
+        return;
+    }
     const auto tick = static_cast<double>(timer_interrupts_taken());
     if (tick >= state.target_tick) {
         keep_frame();
         page_paused(tick);
-        while (tick >= state.target_tick) yield_to_page(-1);
+        state.target_set = false;
+        while (tick >= state.target_tick && !request_waiting()) {
+            yield_to_page(-1);
+            if (state.target_set && tick >= state.target_tick) {
+                page_paused(tick);
+                state.target_set = false;
+            }
+        }
+        if (request_waiting()) return;
     }
     raise_timer_interrupt();
     flush_page_sound();
@@ -159,8 +219,31 @@ void wait_for_key() { yield_to_page(-1); }
 
 bool never() { return false; }
 void nothing() {}
-std::optional<PlayerRequest> no_request() { return std::nullopt; }
-void hold_clock(bool) {}
+
+std::optional<PlayerRequest> take_request() {
+    if (!request_waiting()) return std::nullopt;
+    return state.requests.take();
+}
+
+// Once the program has returned, what the player held stays held: after ESC
+// in a pause the picture and the sound do not go on for the page's lead, and
+// after a seek the next run takes over from the held page.
+void hold_clock(bool held) {
+    if (state.finishing) return;
+    state.clock_held = held;
+    page_clock_hold(held ? 1 : 0);
+}
+
+void hold_sound(bool held) {
+    if (!state.finishing) page_sound_hold(held ? 1 : 0);
+}
+
+// One tick while held: the page's clock moves on with it, so that it lets
+// go one tick period after that tick, and the picture shows it.
+void step_clock() {
+    raise_timer_interrupt();
+    page_clock_step(static_cast<double>(timer_divisor()));
+}
 
 // Whether the pixels already show this screen in this phase.
 bool drawn_already(const VgaScreen& screen, VgaPhase phase) {
@@ -173,7 +256,20 @@ bool drawn_already(const VgaScreen& screen, VgaPhase phase) {
 
 }  // namespace
 
-void install_page_backend(bool live) {
+PageStart read_page_start() {
+    PageStart start;
+    const int length = page_start_where(page_text_buffer, sizeof page_text_buffer);
+    const std::string_view where(page_text_buffer,
+                                 static_cast<std::size_t>(std::clamp<int>(length, 0, sizeof page_text_buffer)));
+    std::string complaint;
+    if (const auto tick = where.empty() ? 0 : start_point_tick(where, complaint)) start.tick = *tick;
+    else page_start_refused(complaint.c_str());
+    if (const int answer = page_sound_answer(); answer >= 0) start.answer = static_cast<std::uint8_t>(answer);
+    start.paused = page_start_paused() != 0;
+    return start;
+}
+
+void install_page_backend(bool live, const PageStart& start) {
     state.live = live;
     state.last_yield_ms = emscripten_get_now();
     teletype_clear();
@@ -184,20 +280,31 @@ void install_page_backend(bool live) {
                         .wait = live ? live_wait : virtual_wait,
                         .key_waiting = page_key_waiting,
                         .take_key = page_take_key,
-                        .take_request = no_request,
+                        .take_request = take_request,
                         .ended = never,
                         .keys_ended = never,
-                        .start_clock = live ? start_clock : nothing,
+                        .start_clock = start_clock,
                         .stop_clock = nothing,
                         .hold_clock = hold_clock,
-                        .step_clock = nothing};
-    install_show(page, {});
+                        .step_clock = step_clock};
+    // A seek ends the run; the page then starts the program again at the
+    // sought tick, a fresh instance of it as a reload would make.
+    install_show(page, {.sound_answer = start.answer,
+                        .start_tick = start.tick,
+                        .start_paused = start.paused,
+                        .joined = join_page_sound,
+                        .sound_held = hold_sound,
+                        .seekable = true});
 }
 
 void finish_page_backend() {
-    finish_show();
+    const bool paused = show_paused();
+    state.finishing = true;
+    const ShowEnd end = finish_show();
     flush_page_sound();
     keep_frame();
+    if (end == ShowEnd::seek) page_sought(static_cast<double>(sought_tick()), paused ? 1 : 0);
+    else page_show_ended();
 }
 
 }  // namespace intro::host
@@ -209,7 +316,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void page_key_character(unsigned code_point) {
     if (code_point < 0x80) {
-        state.keys.push_back(static_cast<std::uint8_t>(code_point));
+        state.keys.give(static_cast<std::uint8_t>(code_point));
         return;
     }
     std::string utf8;
@@ -220,28 +327,72 @@ EMSCRIPTEN_KEEPALIVE void page_key_character(unsigned code_point) {
                 static_cast<char>(0x80 | (code_point & 0x3F))};
     }
     std::uint8_t byte = 0;
-    if (utf8_to_cp437(utf8, byte)) state.keys.push_back(byte);
+    if (utf8_to_cp437(utf8, byte)) state.keys.give(byte);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key_extended(unsigned scan_code) {
-    state.keys.push_back(0);
-    state.keys.push_back(static_cast<std::uint8_t>(scan_code));
+    // Its two bytes go together or not at all.
+    if (state.keys.room() < 2) return;
+    state.keys.give(0);
+    state.keys.give(static_cast<std::uint8_t>(scan_code));
 }
 
-EMSCRIPTEN_KEEPALIVE void page_run_to(double tick) { state.target_tick = tick; }
+EMSCRIPTEN_KEEPALIVE void page_request(int kind, double tick) {
+    if (kind < PlayerRequest::toggle_pause || kind > PlayerRequest::seek) return;
+    state.requests.give({static_cast<PlayerRequest::Kind>(kind), static_cast<std::uint64_t>(tick)});
+}
+
+EMSCRIPTEN_KEEPALIVE int page_show_paused() { return show_paused() ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE void page_run_to(double tick) {
+    state.target_tick = tick;
+    state.target_set = true;
+}
 
 EMSCRIPTEN_KEEPALIVE const void* page_drawn_cells() { return state.drawn_cells; }
 
 EMSCRIPTEN_KEEPALIVE double page_drawn_timer_clock() { return static_cast<double>(state.drawn_timer_clock); }
 
+EMSCRIPTEN_KEEPALIVE double page_drawn_position_tick() { return static_cast<double>(state.drawn_position_tick); }
+
+EMSCRIPTEN_KEEPALIVE double page_last_tick() { return static_cast<double>(show_last_tick()); }
+
+EMSCRIPTEN_KEEPALIVE int page_scene_count() { return show_scene_count; }
+
+EMSCRIPTEN_KEEPALIVE double page_scene_first_tick(int scene) {
+    return static_cast<double>(scene_ticks(scene).first_tick);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* page_scene_title(int scene) { return scene_chapter_titles[scene]; }
+
+EMSCRIPTEN_KEEPALIVE int page_scene_at(double tick) { return scene_on_page_at(static_cast<std::uint64_t>(tick)); }
+
+EMSCRIPTEN_KEEPALIVE double page_time_ms(double tick) {
+    return static_cast<double>(show_time_ns(static_cast<std::uint64_t>(tick))) / 1e6;
+}
+
+EMSCRIPTEN_KEEPALIVE double page_tick_at_ms(double ms) {
+    return static_cast<double>(show_tick_at_ns(static_cast<std::uint64_t>(std::max(0.0, ms) * 1e6)));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* page_time_text(double tick) {
+    put_page_text(show_time_text(static_cast<std::uint64_t>(tick)));
+    return page_text_buffer;
+}
+
+EMSCRIPTEN_KEEPALIVE double page_blink_turn_ms(double live_elapsed_ms) {
+    const auto elapsed_ns = static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ms) * 1e6);
+    return static_cast<double>(vga_next_blink_turn_ns(elapsed_ns)) / 1e6;
+}
+
 EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elapsed_ns) {
     const KeptFrame* frame = frame_heard_at(heard_clock);
     const VgaScreen screen = frame ? frame->screen : vga_screen_now();
-    const std::uint64_t elapsed_ns = state.live || !frame
-                                         ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
-                                         : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
+    const std::uint64_t elapsed_ns = state.live || !frame ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
+                                                          : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
     const VgaPhase phase = vga_phase_at(elapsed_ns);
     state.drawn_timer_clock = frame ? frame->timer_clock : timer_clock_at_last_interrupt();
+    state.drawn_position_tick = frame ? frame->position_tick : show_position_tick();
     if (drawn_already(screen, phase)) return nullptr;
     std::copy(screen.cells, screen.cells + text_cells, state.drawn_cells);
     state.drawn_screen = screen;
@@ -250,5 +401,4 @@ EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elaps
     render_vga_32(screen, phase, vga_colours_rgba_bytes(), pixels, vga_width * sizeof pixels[0]);
     return pixels;
 }
-
 }

@@ -3,8 +3,10 @@
 // frame chip sample 0 would play; each sample then plays at its own frame,
 // whenever it arrived. Samples that arrive too late are dropped, and a frame
 // whose sample has not arrived is silent, so the sound never drifts from the
-// show. Runs in an AudioWorklet, or in a ScriptProcessor where that is all
-// there is (the page then imports ChipSamples).
+// show. A pause fades the sound out at a frame and holds it silent; going on,
+// and a run after a seek, fade it in at a frame. Runs in an AudioWorklet, or
+// in a ScriptProcessor where that is all there is (the page then imports
+// ChipSamples).
 const gapsKept = 100;
 
 export class ChipSamples {
@@ -12,6 +14,10 @@ export class ChipSamples {
     this.chunks = [];         // {first, samples (Int16Array)}, in order
     this.frameOfSample0 = 0;  // audio frame at which chip sample 0 plays
     this.samplesPerFrame = 1; // chip rate / audio rate
+    this.fadeFrames = 1;      // the length of a fade out or in
+    this.fadeOutFrom = null;  // the frame a fade out starts at; silent after it
+    this.fadeInFrom = null;   // the frame a fade in starts at; silent before it
+    this.nextFrame = 0;       // the frame after the last one filled
     this.played = 0;          // frames that had their sample
     this.missed = 0;          // frames after the first sample that had none
     this.peak = 0;
@@ -21,14 +27,34 @@ export class ChipSamples {
     this.gapList = [];        // the first gaps: [frames played before it, its frames]
   }
 
-  // A message from the page: {timing: {frameOfSample0, samplesPerFrame}}
-  // or {first, samples}.
+  // A message from the page: {timing: {frameOfSample0, samplesPerFrame,
+  // fadeFrames}}, reset (a new run: the samples so far go), fadeOut or
+  // fadeIn (a frame, or the next one to fill), or {first, samples}.
   take(message) {
+    if (message.reset) {
+      this.chunks = [];
+      this.gapFrames = 0;
+    }
     if (message.timing) {
       this.frameOfSample0 = message.timing.frameOfSample0;
       this.samplesPerFrame = message.timing.samplesPerFrame;
+      this.fadeFrames = message.timing.fadeFrames;
+    }
+    if (message.fadeOut !== undefined) this.fadeOutFrom = Math.max(message.fadeOut, this.nextFrame);
+    if (message.fadeIn !== undefined) {
+      this.fadeOutFrom = null;
+      this.fadeInFrom = Math.max(message.fadeIn, this.nextFrame);
     }
     if (message.samples) this.chunks.push({ first: message.first, samples: message.samples });
+  }
+
+  // How loud the frame plays, 0 to 1.
+  gain(frame) {
+    if (this.fadeOutFrom !== null && frame >= this.fadeOutFrom) {
+      return Math.max(0, 1 - (frame - this.fadeOutFrom) / this.fadeFrames);
+    }
+    if (this.fadeInFrom !== null) return Math.min(1, Math.max(0, (frame - this.fadeInFrom) / this.fadeFrames));
+    return 1;
   }
 
   // The chip's output at sample `index`, or null when it is not here.
@@ -51,9 +77,17 @@ export class ChipSamples {
   // Fills `out` with the frames from `frame` on; between chip samples the
   // output is interpolated (the chip's rate is the audio rate where the
   // browser allows it, and then every frame is one sample).
+  // A frame held silent is neither played nor missed; while held, the
+  // samples are kept for going on.
   fill(out, frame) {
-    this.forgetBefore(Math.floor((frame - this.frameOfSample0) * this.samplesPerFrame));
+    this.nextFrame = frame + out.length;
+    if (this.fadeOutFrom === null) this.forgetBefore(Math.floor((frame - this.frameOfSample0) * this.samplesPerFrame));
     for (let i = 0; i < out.length; i++) {
+      const gain = this.gain(frame + i);
+      if (gain === 0) {
+        out[i] = 0;
+        continue;
+      }
       const position = (frame + i - this.frameOfSample0) * this.samplesPerFrame;
       const index = Math.floor(position);
       const fraction = position - index;
@@ -75,7 +109,7 @@ export class ChipSamples {
         const next = this.sample(index + 1);
         if (next !== null) value += (next - here) * fraction;
       }
-      out[i] = value / 32768;
+      out[i] = (value * gain) / 32768;
       this.played++;
       this.peak = Math.max(this.peak, Math.abs(value));
     }

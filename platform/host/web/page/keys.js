@@ -2,8 +2,10 @@
 // show takes the keys it reads: ESC, the keys with a character, and the DOS
 // keys without one (arrows and the like, read as 0 and the scan code). The
 // browser's own stay the browser's: Tab (through the page's controls), the
-// function keys, and anything with Ctrl, Alt or Meta.
+// function keys, and anything with Ctrl, Alt or Meta. The Pause key is the
+// player's: it pauses the show and lets it go on.
 import { measures } from './measures.js';
+import { togglePause } from './player.js';
 import { program } from './program.js';
 import { resume } from './waits.js';
 
@@ -50,8 +52,15 @@ export function giveKeptAnswer() {
   if (answer !== null) typeCharacter(answer);
 }
 
+// The prompt's answer (its code point), or null before it.
+export function givenAnswer() {
+  return answer;
+}
+
 // Whether the key is one the browser or the focused control acts on.
 function browsersKey(event) {
+  // A control that took the key (the player's track) keeps it.
+  if (event.defaultPrevented) return true;
   // Shortcuts stay the browser's; AltGr types.
   if ((event.ctrlKey || event.altKey || event.metaKey) && !event.getModifierState('AltGraph')) return true;
   if (event.key === 'Tab' || /^F\d+$/.test(event.key)) return true;
@@ -69,7 +78,8 @@ export function listenToKeyboard() {
       document.exitFullscreen();
       return;
     }
-    if (event.key in controlKeys) typeCharacter(controlKeys[event.key]);
+    if (event.key === 'Pause') togglePause();
+    else if (event.key in controlKeys) typeCharacter(controlKeys[event.key]);
     else if ([...event.key].length === 1) typeCharacter(event.key.codePointAt(0));
     else if (event.key in scanCodes) typeExtended(scanCodes[event.key]);
     else return;

@@ -35,29 +35,63 @@ function fitView() {
 }
 new ResizeObserver(fitView).observe(stage);
 
+const drawnListeners = [];
+
+// `listener()` runs after each draw, whether the pixels changed or not.
+export function whenDrawn(listener) {
+  drawnListeners.push(listener);
+}
+
 // Draws the frame that shows the show at `heardClock`; false when the
 // pixels would not change.
 export function draw(heardClock) {
   const startedMs = performance.now();
   const pixels = program._page_draw(heardClock, (startedMs - pageStartMs) * 1e6);
-  if (pixels === 0) return false;
-  const bytes = new Uint8ClampedArray(program.HEAPU8.buffer, pixels, vgaWidth * vgaHeight * 4);
-  frameContext.putImageData(new ImageData(bytes, vgaWidth, vgaHeight), 0, 0);
-  viewContext.drawImage(frameCanvas, 0, 0, view.width, view.height);
-  measures.drawMs += performance.now() - startedMs;
-  measures.draws++;
-  return true;
+  if (pixels !== 0) {
+    const bytes = new Uint8ClampedArray(program.HEAPU8.buffer, pixels, vgaWidth * vgaHeight * 4);
+    frameContext.putImageData(new ImageData(bytes, vgaWidth, vgaHeight), 0, 0);
+    viewContext.drawImage(frameCanvas, 0, 0, view.width, view.height);
+    measures.drawMs += performance.now() - startedMs;
+    measures.draws++;
+  }
+  for (const listener of drawnListeners) listener();
+  return pixels !== 0;
 }
 
+let drawAsked = false;
+let blinkTimer = null;
+
+// Draws at every refresh while the show moves; while the player holds it,
+// only when the cursor's blink turns (and when asked), so that a paused page
+// costs nothing else. Between two runs (a seek) the last picture stays.
 function drawOnRefresh() {
+  drawAsked = false;
+  if (!program) {
+    askDraw();
+    return;
+  }
   if (draw(live ? clock.heard() : Infinity) && measures.firstFrameDoneMs !== null && measures.firstFrameMs === null) {
     measures.firstFrameMs = performance.now();
   }
+  if (!clock.held) {
+    askDraw();
+    return;
+  }
+  measures.heldDraws++;
+  const elapsedMs = performance.now() - pageStartMs;
+  blinkTimer = setTimeout(askDraw, program._page_blink_turn_ms(elapsedMs) - elapsedMs);
+}
+
+// Draws at the next refresh, and from there on as drawOnRefresh says.
+export function askDraw() {
+  clearTimeout(blinkTimer);
+  if (drawAsked) return;
+  drawAsked = true;
   requestAnimationFrame(drawOnRefresh);
 }
 
-// Once the program runs: draws at every refresh.
+// Once the program runs.
 export function startDrawing() {
   fitView();
-  requestAnimationFrame(drawOnRefresh);
+  askDraw();
 }

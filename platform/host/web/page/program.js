@@ -1,12 +1,17 @@
 // The program (intro.js and intro.wasm), fetched with its progress told,
 // then started with the page's side of its imports (`page`, which
-// library.js calls).
+// library.js calls); after a seek, started again as a fresh instance of the
+// same compiled module.
 const programUrl = new URL('./intro.wasm', import.meta.url);
 // Its size as the build wrote it: a compressed download does not say it.
 const programBytes = Number('size of ./intro.wasm');
 
-// The program's module once it runs, else null.
+// The program's module once it runs, else null; after a seek, the new run's
+// once it runs.
 export let program = null;
+// What a new run is made from.
+let createProgram = null;
+let compiled = null;
 
 // Fetches intro.wasm, telling `progress(receivedBytes, allBytes)` as it
 // arrives.
@@ -42,15 +47,27 @@ export async function loadProgram(page, progress, onAbort) {
   } catch (error) {
     throw new Error(`The program could not be loaded (${error.message}). Reloading the page may help.`);
   }
-  program = await createIntro({
+  createProgram = (instantiate) => createIntro({
     page,
     printErr: (text) => console.error(text),
     onAbort,
     instantiateWasm(imports, receiveInstance) {
-      WebAssembly.instantiate(wasm, imports).then(
-        (result) => receiveInstance(result.instance, result.module),
+      instantiate(imports).then(
+        (instance) => receiveInstance(instance, compiled),
         (error) => onAbort(`the program could not start (${error.message})`));
       return {};
     },
   });
+  program = await createProgram(async (imports) => {
+    const result = await WebAssembly.instantiate(wasm, imports);
+    compiled = result.module;
+    return result.instance;
+  });
+}
+
+// Starts the program again, a fresh instance of it; resolves once it runs.
+// The run before it has returned.
+export async function runAgain() {
+  program = null;
+  program = await createProgram((imports) => WebAssembly.instantiate(compiled, imports));
 }

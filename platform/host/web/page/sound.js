@@ -22,6 +22,13 @@ const longestLeadSeconds = 1;
 // Seconds of lead given up per second played, while more is kept than needed.
 const leadComingDown = 0.01;
 const soundStartLimitMs = 3000;
+// After a seek or a pause the sound is heard this soon: time enough for the
+// program to hand over its first samples, which it makes at once.
+export const joinSeconds = 0.01;
+// A pause fades the sound out and going on fades it in, so that neither
+// clicks; once silent, the audio output is suspended and costs nothing.
+const fadeSeconds = 0.004;
+const suspendAfterFadeSeconds = 0.05;
 
 class Sound {
   constructor() {
@@ -41,6 +48,11 @@ class Sound {
     this.sentUpTo = null;  // the chip sample after the last one handed over
     this.askedSeconds = 0; // the audio's time when the clock was last asked
     this.frameOfSample0 = null;
+    this.fadeFrames = Math.max(1, Math.round(fadeSeconds * this.rate));
+    this.heardFloor = 0;   // the heard clock goes back no further (a chip sample)
+    this.heldFrame = 0;    // where a pause fades out
+    this.goOnFrame = 0;    // and where going on fades in
+    this.suspending = null;
     this.port = null;
     this.pending = [];
     this.failure = null;
@@ -96,15 +108,67 @@ class Sound {
     else this.pending.push(message);
   }
 
-  sendTiming() {
-    this.send({ timing: { frameOfSample0: this.frameOfSample0, samplesPerFrame: this.samplesPerFrame } });
+  sendTiming(more = {}) {
+    const { frameOfSample0, samplesPerFrame, fadeFrames } = this;
+    this.send({ timing: { frameOfSample0, samplesPerFrame, fadeFrames }, ...more });
   }
 
-  // From now on the clock is the audio's, continuing from `timerClock`.
-  follow(timerClock) {
-    const sample = timerClock / timerClocksPerSample - this.leadSamples;
-    this.frameOfSample0 = Math.round(this.context.currentTime * this.rate - sample / this.samplesPerFrame);
+  // The audio frame that plays now, or the next one.
+  frameNow() {
+    return Math.ceil(this.context.currentTime * this.rate);
+  }
+
+  // From now on the clock is the audio's, continuing from `timerClock`,
+  // whose sample is heard `joinSeconds` from now; an earlier run's sound is
+  // dropped. Returns when the speakers play it (performance.now ms).
+  follow(timerClock, joinSeconds) {
+    const sample = timerClock / timerClocksPerSample;
+    const frame = Math.round((this.context.currentTime + joinSeconds) * this.rate);
+    this.frameOfSample0 = Math.round(frame - sample / this.samplesPerFrame);
+    this.sentUpTo = null;
+    this.heardFloor = sample;
+    this.askedSeconds = this.context.currentTime;
+    this.sendTiming({ reset: true, fadeIn: frame });
+    return performance.now() + (frame / this.rate - this.context.currentTime + this.latencySeconds) * 1000;
+  }
+
+  // The player holds the show at the next frame's sample (never before the
+  // run's first), the lead still ahead: what is heard and where the show's
+  // clock stands, in timer clocks.
+  freeze() {
+    this.heldFrame = this.frameNow();
+    const sample = Math.max(this.sampleAt(this.heldFrame / this.rate), this.heardFloor);
+    return { heard: sample * timerClocksPerSample, clock: (sample + this.leadSamples) * timerClocksPerSample };
+  }
+
+  // The show goes on from `heardClock` (where it held, and the steps since),
+  // heard `joinSeconds` from now.
+  thaw(heardClock) {
+    const sample = heardClock / timerClocksPerSample;
+    this.goOnFrame = this.frameNow() + Math.round(joinSeconds * this.rate);
+    this.frameOfSample0 = this.goOnFrame - sample / this.samplesPerFrame;
+    this.heardFloor = sample;
+    this.askedSeconds = this.context.currentTime;
     this.sendTiming();
+  }
+
+  // The sound fades out where the clock held, or in where it goes on.
+  fade(out) {
+    clearTimeout(this.suspending);
+    if (out) {
+      this.send({ fadeOut: this.heldFrame });
+      const silentInSeconds = this.heldFrame / this.rate + fadeSeconds + this.latencySeconds - this.context.currentTime;
+      this.suspending = setTimeout(() => this.context.suspend(), (silentInSeconds + suspendAfterFadeSeconds) * 1000);
+      return;
+    }
+    if (this.context.state === 'suspended') this.context.resume();
+    this.send({ fadeIn: this.goOnFrame });
+  }
+
+  // A seek: the sound stops now, before the next run takes over.
+  cut() {
+    clearTimeout(this.suspending);
+    this.send({ fadeOut: this.frameNow() });
   }
 
   get leadSeconds() {
@@ -133,9 +197,13 @@ class Sound {
     return (playing + this.leadSamples) * timerClocksPerSample;
   }
 
+  // How long after a frame's time the speakers play it.
+  get latencySeconds() {
+    return (this.context.outputLatency || 0) + (this.context.baseLatency || 0);
+  }
+
   heardClock() {
-    const latency = (this.context.outputLatency || 0) + (this.context.baseLatency || 0);
-    return this.sampleAt(this.context.currentTime - latency) * timerClocksPerSample;
+    return Math.max(this.sampleAt(this.context.currentTime - this.latencySeconds), this.heardFloor) * timerClocksPerSample;
   }
 
   drop(timerClocks) {

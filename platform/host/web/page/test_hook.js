@@ -1,9 +1,10 @@
 // The test hook, window.introTest: what the page's tests and measurements
 // read, and on the virtual clock the pass records, the chip's samples'
-// hash and the runs to a chosen tick.
+// hashes and the runs to a chosen tick.
 import { clock } from './clock.js';
 import { measures } from './measures.js';
 import { draw, frameCanvas, view } from './picture.js';
+import { barState } from './player.js';
 import { program } from './program.js';
 import { live } from './settings.js';
 import { sound } from './sound.js';
@@ -11,18 +12,30 @@ import { resume } from './waits.js';
 
 const passes = [];
 let onPause = null;
-// FNV-1a (32 bits) of the chip's samples as little-endian bytes.
-let pcmHash = 0x811c9dc5;
-let pcmSamples = 0;
+let runs = 0;
+// The chip's samples handed over, as stretches of consecutive samples: a
+// seek starts a new one. Each with its first sample, its count and the
+// FNV-1a (32 bits) of its samples as little-endian bytes.
+const stretches = [];
 
-export function hashSamples(samples) {
-  let hash = pcmHash;
+export function hashSamples(samples, first) {
+  let stretch = stretches.at(-1);
+  if (!stretch || stretch.first + stretch.samples !== first) {
+    stretch = { first, samples: 0, hash: 0x811c9dc5 };
+    stretches.push(stretch);
+  }
+  let { hash } = stretch;
   for (const sample of samples) {
     hash = Math.imul(hash ^ (sample & 0xff), 0x01000193);
     hash = Math.imul(hash ^ ((sample >> 8) & 0xff), 0x01000193);
   }
-  pcmHash = hash >>> 0;
-  pcmSamples += samples.length;
+  stretch.hash = hash >>> 0;
+  stretch.samples += samples.length;
+}
+
+// A run of the program has started: the first, and one after each seek.
+export function runCounted() {
+  runs++;
 }
 
 function base64(bytes) {
@@ -41,9 +54,11 @@ export function recordPass(tick, timerTicks, sceneIndex, sceneBeat, hashHigh, ha
   passes.push(`${tick} ${timerTicks} ${sceneIndex} ${sceneBeat} ${hex32(hashHigh)}${hex32(hashLow)}`);
 }
 
-// The virtual clock stopped at the target tick.
+// The virtual clock stopped at the target tick. A run after a seek stands at
+// its start point before its module is handed over: the next refresh draws
+// that one.
 export function pausedAt(tick) {
-  draw(Infinity);
+  if (program) draw(Infinity);
   if (onPause) onPause(tick);
   onPause = null;
 }
@@ -75,7 +90,9 @@ window.introTest = {
   // show has ended.
   running,
   ended,
-  pcm: () => ({ hash: hex32(pcmHash), samples: pcmSamples }),
+  // The program's runs so far.
+  runs: () => runs,
+  pcm: () => stretches.map(({ first, samples, hash }) => ({ first, samples, hash: hex32(hash) })),
   // The sound's state, rate and lead (how far the show runs ahead of it),
   // and what fm_output.js reports of the frames played.
   sound: () => (sound
@@ -87,6 +104,14 @@ window.introTest = {
   // clock being heard now.
   frameClock: () => program._page_drawn_timer_clock(),
   heardClock: () => clock.heard(),
+  // The page's clock, where the show runs ahead of the picture.
+  clockNow: () => clock.now(),
+  // Whether the player holds the show, and the show's position in the frame
+  // drawn last (skips count as the ticks they jump).
+  paused: () => program?._page_show_paused() === 1,
+  position: () => program?._page_drawn_position_tick() ?? null,
+  // What the player's bar shows.
+  bar: barState,
   // The frame drawn last ('frame', 720x400) or the canvas shown ('view'),
   // as a PNG in a data URL.
   pixels: (canvas) => (canvas === 'view' ? view : frameCanvas).toDataURL('image/png'),
