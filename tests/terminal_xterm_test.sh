@@ -117,40 +117,43 @@ entry_colour() {  # answers file, entry
 }
 press_escape() { xdotool windowfocus --sync "$window" key Escape; }
 status_is() { [[ $(cat "$work/status" 2>/dev/null) == "$1" ]]; }
+# The xterm open and its sixteen colours asked before the show.
+terminal_started() {  # case, the program's options...
+    local case=$1; shift
+    start_terminal "$@"
+    check "$case: the xterm's window is there" test -n "$window"
+    check "$case: the xterm answers its sixteen colours before the show" wait_until $bound_s test -s "$work/before"
+    check "$case: sixteen answers" sixteen_answers "$work/before"
+}
+# ESC, the program's end, and the terminal's colours after it as before.
+escape_ends_the_show() {  # case
+    press_escape
+    check "$1: ESC, then the terminal answers its colours after the show" wait_until $bound_s test -s "$work/after"
+    check "$1: exit status 0" status_is 0
+    check "$1: the terminal's own sixteen colours after the show" cmp "$work/before" "$work/after"
+    wait "$terminal"
+    terminal=""
+}
 
 start_server || { echo "FAILED: no X server could be started"; exit 1; }
 
 # 1. The VGA's palette: its brown on the screen, then ESC, the terminal's
 # own colours back.
-start_terminal
-check "the xterm's window is there" test -n "$window"
-check "the xterm answers its sixteen colours before the show" wait_until $bound_s test -s "$work/before"
-check "sixteen answers" sixteen_answers "$work/before"
-check "the VGA's brown $brown on the screen" shows_colour "$brown"
+terminal_started vga
+check "vga: the VGA's brown $brown on the screen" shows_colour "$brown"
 echo "  ($(pixels_of "$brown") pixels of $brown)"
-press_escape
-check "ESC: the terminal answers its colours after the show" wait_until $bound_s test -s "$work/after"
-check "exit status 0" status_is 0
-check "the terminal's own sixteen colours back after ESC" cmp "$work/before" "$work/after"
-wait "$terminal"
-terminal=""
+escape_ends_the_show vga
 
 # 2. --palette keep: the picture's brown cells in the xterm's own colour of
 # that entry (yellow, 3 in the terminal's order), and no #AA5500 at any
 # screenshot up to and with the one that shows them.
-start_terminal --palette keep
-check "the xterm answers its sixteen colours before the kept show" wait_until $bound_s test -s "$work/before"
+terminal_started keep --palette keep
 own_yellow=$(entry_colour "$work/before" 3)
-check "the xterm's own yellow ($own_yellow) is not the VGA's brown" test -n "$own_yellow" -a "$own_yellow" != "$brown"
+check "keep: the xterm's own yellow ($own_yellow) is not the VGA's brown" test -n "$own_yellow" -a "$own_yellow" != "$brown"
 never_seen=yes
-check "--palette keep: the brown cells in the xterm's yellow" shows_colour "$own_yellow" "$brown"
-check "--palette keep: no $brown on the screen" test $never_seen = yes
-press_escape
-check "ESC ends the kept show" wait_until $bound_s test -s "$work/after"
-check "exit status 0 with --palette keep" status_is 0
-check "--palette keep: the terminal's colours as they were" cmp "$work/before" "$work/after"
-wait "$terminal"
-terminal=""
+check "keep: the brown cells in the xterm's yellow" shows_colour "$own_yellow" "$brown"
+check "keep: no $brown on the screen" test $never_seen = yes
+escape_ends_the_show keep
 
 echo "$passes passed, $failures failed"
 (( failures == 0 ))
