@@ -1,12 +1,13 @@
 # The window: its layout and keys on their own, and the program in a real
-# window on a virtual X server (window_test.sh), judged by window_test_tool.
+# window on a virtual X server (window_test.sh), judged by window_test_tool;
+# on such a server too, the terminal's palette in a real xterm.
 # The key table's test names the keys it checks with SDL's own names.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2_FOR_TESTS REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(window_test PRIVATE intro_window PkgConfig::SDL2_FOR_TESTS)
 # The program in a window needs a display server of its own; a build that has
 # none to start (a package's) turns this off.
-option(INTRO_DISPLAY_TESTS "Test the window on a virtual X server (Xvfb, openbox, xdotool, ImageMagick)" ON)
+option(INTRO_DISPLAY_TESTS "Test the window and an xterm on a virtual X server (Xvfb, openbox, xterm, xdotool, ImageMagick)" ON)
 if(NOT INTRO_DISPLAY_TESTS)
   return()
 endif()
@@ -19,6 +20,11 @@ add_test(NAME window_show
 # Without Xvfb, openbox, xdotool or ImageMagick the script says what to
 # install and the test is reported as skipped.
 set_tests_properties(window_show PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+# The VGA's palette at sixteen colours in a real xterm on a virtual X server:
+# its brown on the screen, the terminal's own colours back after ESC, none of
+# it with --palette keep. Skipped without Xvfb, xterm, xdotool or ImageMagick.
+add_test(NAME terminal_xterm COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/terminal_xterm_test.sh $<TARGET_FILE:intro>)
+set_tests_properties(terminal_xterm PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 # In the sanitizer build the program runs without leak checks here: Mesa's
 # GL driver and SDL's D-Bus connection keep allocations for the life of the
 # process that the fast unwinder cannot name for a suppression, and the slow

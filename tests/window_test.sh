@@ -16,6 +16,7 @@
 # only ever bounds them from above: a slow machine makes fewer, never more.
 set -u
 . "$(dirname "$0")/needs_tools.sh"
+. "$(dirname "$0")/display.sh"
 needs_tools Xvfb:xvfb openbox:openbox xdotool:xdotool import:imagemagick convert:imagemagick compare:imagemagick
 binary=$1
 tool=$2
@@ -43,24 +44,6 @@ check() {  # name, then a command that must succeed
 wait_until() {  # seconds, then a command polled until it succeeds
     local tries=$(( $1 * 10 )); shift
     while (( tries-- > 0 )); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
-# A display of our own: the first free number from 77 on. -displayfd says
-# when the server takes clients.
-start_server() {
-    local display
-    for display in $(seq 77 120); do
-        [[ -e /tmp/.X$display-lock ]] && continue
-        rm -f "$work/ready"
-        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
-        server=$!
-        local tries=100
-        while (( tries-- > 0 )) && [[ ! -s $work/ready ]] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
-        if [[ -s $work/ready ]]; then export DISPLAY=":$display"; return 0; fi
-        wait "$server" 2>/dev/null
-        server=""
-    done
     return 1
 }
 
