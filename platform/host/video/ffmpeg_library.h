@@ -52,5 +52,8 @@ inline constexpr const char* ffmpeg_sonames[] = {
 // nullptr, with the loader's reason (naming the library) in `reason`, when
 // they cannot be loaded.
 const FfmpegLibrary* ffmpeg_library(std::string& reason);
+// The table, for code that runs only after ffmpeg_library has loaded it (the
+// format check before any encoder opens). Aborts when it cannot be loaded.
+const FfmpegLibrary& ffmpeg();
 
 }  // namespace intro::host

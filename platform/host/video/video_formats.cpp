@@ -1,0 +1,116 @@
+#include "platform/host/video/video_formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/host/video/encoder.h"
+#include "platform/host/video/video_timestamps.h"
+
+namespace intro::host {
+
+namespace {
+
+// The lossless form keeps the scaled picture as RGB, so that it decodes to
+// the very pixels shown.
+constexpr VideoFormat formats[] = {
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, true},
+    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, false},
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false},
+};
+
+// The encoders' settings. H.264 at CRF 12 keeps the half-block edges sharp
+// even where every block changes colour on every tick; "faster" spends its
+// time better than "veryfast" on such content (smaller files at the same
+// quality). Of its steps, sub-pixel refinement (subme 4) and the macroblock
+// tree took most of the time on the show and saved least: without them the
+// whole show takes a third less processor time and a tenth less wall time, for a
+// file 5% larger. VP9 runs at its real-time speed with row threads.
+struct CodecOption {
+    const char* codec;
+    const char* key;
+    const char* value;
+};
+
+constexpr CodecOption codec_options[] = {
+    {"libx264", "preset", "faster"},
+    {"libx264", "crf", "12"},
+    {"libx264", "x264-params", "subme=2:mbtree=0"},
+    {"libvpx-vp9", "deadline", "realtime"},
+    {"libvpx-vp9", "cpu-used", "8"},
+    {"libvpx-vp9", "row-mt", "1"},
+    {"libvpx-vp9", "crf", "20"},
+    {"libvpx-vp9", "b", "0"},
+    {"ffv1", "level", "3"},
+    {"ffv1", "slices", "16"},
+};
+
+constexpr std::int64_t audio_bit_rate = 128000;
+// A key frame every two seconds or so, for seeking in players and browsers.
+constexpr int key_frame_seconds = 2;
+
+bool ends_with_ignoring_case(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+}  // namespace
+
+const VideoFormat* video_format_for(const std::string& path) {
+    for (const VideoFormat& format : formats)
+        if (ends_with_ignoring_case(path, format.extension)) return &format;
+    return nullptr;
+}
+
+std::string video_format_problem(const std::string& path) {
+    const VideoFormat* format = video_format_for(path);
+    if (!format) return "unknown video format (the name must end in .mp4, .mkv or .webm)";
+    std::string reason;
+    const FfmpegLibrary* loaded = ffmpeg_library(reason);
+    if (!loaded) return "cannot load FFmpeg: " + reason;
+    for (const char* codec : {format->video_codec, format->audio_codec})
+        if (!loaded->avcodec_find_encoder_by_name(codec)) return std::string("this FFmpeg has no ") + codec + " encoder";
+    return {};
+}
+
+std::string check_video_path(const std::string& path) {
+    const std::string problem = video_format_problem(path);
+    return problem.empty() ? problem : path + ": " + problem;
+}
+
+void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, const VideoSettings& settings,
+                            FfmpegOptions& options) {
+    codec.width = video_base_width * settings.scale;
+    codec.height = video_base_height * settings.scale;
+    codec.pix_fmt = format.pixel_format;
+    codec.sample_aspect_ratio = {1, 1};
+    codec.time_base = time_base_of(frame_length(settings.frame_rate));
+    codec.framerate = av_inv_q(codec.time_base);
+    codec.gop_size = static_cast<int>(key_frame_seconds * av_q2d(codec.framerate));
+    codec.thread_count = 0;
+    if (codec.pix_fmt == AV_PIX_FMT_YUV420P) {
+        codec.colorspace = AVCOL_SPC_BT709;
+        codec.color_primaries = AVCOL_PRI_BT709;
+        codec.color_trc = AVCOL_TRC_BT709;
+        codec.color_range = AVCOL_RANGE_MPEG;
+    }
+    for (const CodecOption& option : codec_options)
+        if (std::strcmp(option.codec, format.video_codec) == 0) options.set(option.key, option.value);
+}
+
+void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder) {
+    codec.sample_rate = video_audio_rate_hz;
+    codec.sample_fmt = encoder.sample_fmts ? encoder.sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    ffmpeg().av_channel_layout_default(&codec.ch_layout, 1);
+    codec.bit_rate = audio_bit_rate;
+    codec.time_base = {1, static_cast<int>(video_audio_rate_hz)};
+}
+
+void set_up_muxer(const VideoFormat& format, FfmpegOptions& options) {
+    // The index first, so that browsers can play while loading.
+    if (format.needs_seeking) options.set("movflags", "+faststart");
+}
+
+}  // namespace intro::host

@@ -1,0 +1,161 @@
+#include "platform/host/video/video_muxer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/host/show_clock.h"
+#include "platform/host/video/video_timestamps.h"
+
+namespace intro::host {
+
+namespace {
+
+// The muxer's writes reach the file in pieces of this size.
+constexpr int file_buffer_bytes = 1 << 16;
+
+}  // namespace
+
+VideoMuxer::~VideoMuxer() {
+    if (!context_) return;
+    if (context_->pb) FfmpegFree{}(context_->pb);
+    ffmpeg().avformat_free_context(context_);
+}
+
+bool VideoMuxer::open(const VideoFormat& format) {
+    format_ = &format;
+    const int made = ffmpeg().avformat_alloc_output_context2(&context_, nullptr, format.muxer, file_.path().c_str());
+    if (made < 0) return fault_.record("setting up the " + std::string(format.muxer) + " file", made);
+    return true;
+}
+
+bool VideoMuxer::wants_global_header() const { return context_->oformat->flags & AVFMT_GLOBALHEADER; }
+
+AVStream* VideoMuxer::add_stream(const AVCodecContext& codec, const std::string& what) {
+    AVStream* stream = ffmpeg().avformat_new_stream(context_, nullptr);
+    if (!stream) {
+        fault_.record("adding " + what, AVERROR(ENOMEM));
+        return nullptr;
+    }
+    const int copied = ffmpeg().avcodec_parameters_from_context(stream->codecpar, &codec);
+    if (copied < 0) {
+        fault_.record("adding " + what, copied);
+        return nullptr;
+    }
+    stream->time_base = codec.time_base;
+    return stream;
+}
+
+// ---- The file, through the OutputFile. Writes come from the encoding
+// threads under the lock, or from the show's thread while none runs.
+
+int VideoMuxer::write_to_file(void* opaque, std::uint8_t* bytes, int size) {
+    return static_cast<VideoMuxer*>(opaque)->file_.write(bytes, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+}
+
+// avio_seek hands on absolute places only. The file's size (AVSEEK_SIZE)
+// is not told: these muxers do not ask for it.
+std::int64_t VideoMuxer::seek_in_file(void* opaque, std::int64_t offset, int whence) {
+    if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
+    return static_cast<VideoMuxer*>(opaque)->file_.seek(static_cast<std::uint64_t>(offset)) ? offset : AVERROR(EIO);
+}
+
+int VideoMuxer::read_from_file(void* opaque, std::uint8_t* bytes, int size) {
+    VideoMuxer& muxer = *static_cast<VideoMuxer*>(opaque);
+    const std::ptrdiff_t read = muxer.file_.read_at(muxer.read_back_at_, bytes, static_cast<std::size_t>(size));
+    if (read < 0) return AVERROR(EIO);
+    if (read == 0) return AVERROR_EOF;
+    muxer.read_back_at_ += static_cast<std::uint64_t>(read);
+    return static_cast<int>(read);
+}
+
+std::int64_t VideoMuxer::seek_reading(void* opaque, std::int64_t offset, int whence) {
+    if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
+    static_cast<VideoMuxer*>(opaque)->read_back_at_ = static_cast<std::uint64_t>(offset);
+    return offset;
+}
+
+// The muxer's way to open a file by name: MP4's faststart reopens its own
+// file to read it back while it moves the pictures up behind the index.
+// Nothing else is opened.
+int VideoMuxer::open_to_read_back(AVFormatContext* format, AVIOContext** io, const char*, int flags,
+                                  AVDictionary**) {
+    if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+    VideoMuxer& muxer = *static_cast<VideoMuxer*>(format->opaque);
+    muxer.read_back_at_ = 0;
+    *io = muxer.file_io(false);
+    return *io ? 0 : AVERROR(ENOMEM);
+}
+
+int VideoMuxer::close_read_back(AVFormatContext*, AVIOContext* io) {
+    if (io) FfmpegFree{}(io);
+    return 0;
+}
+
+// The muxer's context on the file: for writing (seeking where the file
+// can), or for reading it back.
+AVIOContext* VideoMuxer::file_io(bool writing) {
+    auto* buffer = static_cast<unsigned char*>(ffmpeg().av_malloc(file_buffer_bytes));
+    if (!buffer) return nullptr;
+    AVIOContext* io = writing ? ffmpeg().avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
+                                                            file_.seekable() ? seek_in_file : nullptr)
+                              : ffmpeg().avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file,
+                                                            nullptr, seek_reading);
+    if (!io) ffmpeg().av_free(buffer);
+    return io;
+}
+
+bool VideoMuxer::start() {
+    if (format_->needs_seeking && !file_.seekable())
+        return fault_.record("an " + std::string(format_->extension) + " file cannot be written into a pipe");
+    context_->pb = file_io(true);
+    if (!context_->pb) return fault_.record("setting up the file", AVERROR(ENOMEM));
+    context_->opaque = this;
+    context_->io_open = open_to_read_back;
+    context_->io_close2 = close_read_back;
+    FfmpegOptions options;
+    set_up_muxer(*format_, options);
+    const int header = ffmpeg().avformat_write_header(context_, options.get());
+    if (header < 0) return fault_.record("writing the header", header);
+    return true;
+}
+
+bool VideoMuxer::write(AVPacket& packet) {
+    std::lock_guard lock(lock_);
+    const int written = ffmpeg().av_interleaved_write_frame(context_, &packet);
+    if (written < 0) return fault_.record("writing", written);
+    return true;
+}
+
+void VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
+    std::stable_sort(chapters.begin(), chapters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const std::uint64_t start = std::max(chapters[i].first, start_tick);
+        const std::uint64_t end = std::min(i + 1 < chapters.size() ? chapters[i + 1].first : end_tick, end_tick);
+        if (start >= end) continue;
+        auto* chapter = static_cast<AVChapter*>(ffmpeg().av_mallocz(sizeof(AVChapter)));
+        void* grown = ffmpeg().av_realloc_array(context_->chapters, context_->nb_chapters + 1, sizeof(AVChapter*));
+        if (grown) context_->chapters = static_cast<AVChapter**>(grown);
+        if (!chapter || !grown) {
+            ffmpeg().av_free(chapter);
+            return;
+        }
+        chapter->id = static_cast<std::int64_t>(context_->nb_chapters) + 1;
+        chapter->time_base = time_base_of(show_tick);
+        chapter->start = static_cast<std::int64_t>(start - start_tick);
+        chapter->end = static_cast<std::int64_t>(end - start_tick);
+        ffmpeg().av_dict_set(&chapter->metadata, "title", chapters[i].second.c_str(), 0);
+        context_->chapters[context_->nb_chapters++] = chapter;
+    }
+}
+
+bool VideoMuxer::finish(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
+    add_chapters(std::move(chapters), start_tick, end_tick);
+    const int trailer = ffmpeg().av_write_trailer(context_);
+    if (trailer < 0) return fault_.record("writing the index", trailer);
+    ffmpeg().avio_flush(context_->pb);
+    if (context_->pb->error < 0) return fault_.record("writing", context_->pb->error);
+    return true;
+}
+
+}  // namespace intro::host

@@ -1,0 +1,162 @@
+#include "platform/host/video/video_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/host/video/encoder.h"
+#include "platform/pc/vga_palette.h"
+
+namespace intro::host {
+
+namespace {
+
+// The text colours as 0x00RRGGBB.
+constexpr std::array<std::uint32_t, 16> palette_pixels = [] {
+    std::array<std::uint32_t, 16> pixels{};
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] =
+            std::uint32_t{vga_palette[i].red} << 16 | std::uint32_t{vga_palette[i].green} << 8 | vga_palette[i].blue;
+    return pixels;
+}();
+
+// The text colours in BT.709 at limited range, as the YUV files are tagged.
+struct Yuv {
+    std::uint8_t y, cb, cr;
+};
+
+constexpr std::array<Yuv, 16> palette_yuv = [] {
+    constexpr double red_weight = 0.2126, blue_weight = 0.0722;
+    const auto rounded = [](double value) { return static_cast<std::uint8_t>(value + 0.5); };
+    std::array<Yuv, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const double r = vga_palette[i].red / 255.0, g = vga_palette[i].green / 255.0, b = vga_palette[i].blue / 255.0;
+        const double luma = red_weight * r + (1 - red_weight - blue_weight) * g + blue_weight * b;
+        colours[i] = {rounded(16 + 219 * luma), rounded(128 + 224 * (b - luma) / (2 * (1 - blue_weight))),
+                      rounded(128 + 224 * (r - luma) / (2 * (1 - red_weight)))};
+    }
+    return colours;
+}();
+
+// The source row of each target row. A text row's 16 lines become
+// 24 x scale rows; the line where the half blocks meet (7) is put on the
+// even row nearest its place, so that 4:2:0 chroma, which pairs rows, never
+// mixes an upper and a lower pixel. Within each half, nearest lines.
+std::vector<int> target_rows_source(int height) {
+    const int text_row_height = height / (video_source_height / video_text_row_lines);
+    const int split = 2 * static_cast<int>(std::lround(static_cast<double>(text_row_height) * video_half_block_line /
+                                                       video_text_row_lines / 2));
+    const int lower_lines = video_text_row_lines - video_half_block_line;
+    std::vector<int> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int text_row = y / text_row_height, within = y % text_row_height;
+        const int line = within < split
+                             ? within * video_half_block_line / split
+                             : video_half_block_line + (within - split) * lower_lines / (text_row_height - split);
+        rows[y] = text_row * video_text_row_lines + line;
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
+    source_column_.resize(static_cast<std::size_t>(codec.width));
+    for (int x = 0; x < codec.width; ++x) source_column_[x] = x * video_source_width / codec.width;
+    source_row_ = target_rows_source(codec.height);
+    if (codec.pix_fmt != AV_PIX_FMT_YUV420P) return true;
+    upper_indices_.resize(static_cast<std::size_t>(codec.width));
+    lower_indices_.resize(static_cast<std::size_t>(codec.width));
+
+    // YUV from pixels: scaled as RGB, then converted at the target's
+    // size. (swscale's own point scaling cannot move the half-block line
+    // to an even row, and its palette input converts through BT.601
+    // whatever the target's matrix.) Palette indices go straight to YUV.
+    scaled_.reset(ffmpeg().av_frame_alloc());
+    if (!scaled_) return fault.record("allocating a frame", AVERROR(ENOMEM));
+    scaled_->format = AV_PIX_FMT_0RGB32;
+    scaled_->width = codec.width;
+    scaled_->height = codec.height;
+    const int allocated = ffmpeg().av_frame_get_buffer(scaled_.get(), 0);
+    if (allocated < 0) return fault.record("allocating a frame", allocated);
+    converter_.reset(ffmpeg().sws_getContext(codec.width, codec.height, AV_PIX_FMT_0RGB32, codec.width, codec.height,
+                                             codec.pix_fmt, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!converter_) return fault.record("setting up the colour conversion", AVERROR(EINVAL));
+    const int* coefficients = ffmpeg().sws_getCoefficients(SWS_CS_ITU709);
+    ffmpeg().sws_setColorspaceDetails(converter_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    return true;
+}
+
+void PictureDrawer::draw(const SourcePicture& source, AVFrame& frame) {
+    if (converter_ && source.pixels.empty()) {
+        draw_yuv(source, frame);
+    } else if (converter_) {
+        scale(source, *scaled_);
+        ffmpeg().sws_scale(converter_.get(), scaled_->data, scaled_->linesize, 0, scaled_->height, frame.data,
+                           frame.linesize);
+    } else {
+        scale(source, frame);
+    }
+}
+
+// Nearest-neighbour scaling into 0x00RRGGBB pixels: every source pixel
+// becomes a whole block of target pixels, with no blend of two colours
+// at any edge. No source: black.
+void PictureDrawer::scale(const SourcePicture& source, AVFrame& target) const {
+    for (int y = 0; y < target.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(target.data[0] + y * target.linesize[0]);
+        const std::size_t source_start = static_cast<std::size_t>(source_row_[y]) * video_source_width;
+        if (y > 0 && source_row_[y] == source_row_[y - 1]) {
+            std::memcpy(row, row - target.linesize[0] / 4, static_cast<std::size_t>(target.width) * 4);
+        } else if (!source.pixels.empty()) {
+            const std::uint32_t* from = source.pixels.data() + source_start;
+            for (int x = 0; x < target.width; ++x) row[x] = from[source_column_[x]];
+        } else if (!source.indices.empty()) {
+            const std::uint8_t* from = source.indices.data() + source_start;
+            for (int x = 0; x < target.width; ++x) row[x] = palette_pixels[from[source_column_[x]] & 15];
+        } else {
+            std::fill_n(row, target.width, 0u);
+        }
+    }
+}
+
+// Target row y as palette indices, each the nearest source pixel. No
+// source: black.
+void PictureDrawer::target_indices(const SourcePicture& source, int y, std::uint8_t* row) const {
+    const auto width = source_column_.size();
+    if (source.indices.empty()) {
+        std::fill_n(row, width, std::uint8_t{0});
+        return;
+    }
+    const std::uint8_t* from = source.indices.data() + static_cast<std::size_t>(source_row_[y]) * video_source_width;
+    for (std::size_t x = 0; x < width; ++x) row[x] = from[source_column_[x]] & 15;
+}
+
+// Palette indices straight to YUV 4:2:0, each chroma sample the mean of
+// its four pixels: where a half-block picture is concerned all four
+// are one colour, since every block edge lies on an even row and column.
+void PictureDrawer::draw_yuv(const SourcePicture& source, AVFrame& frame) {
+    for (int y = 0; y < frame.height; y += 2) {
+        target_indices(source, y, upper_indices_.data());
+        target_indices(source, y + 1, lower_indices_.data());
+        std::uint8_t* luma_upper = frame.data[0] + y * frame.linesize[0];
+        std::uint8_t* luma_lower = luma_upper + frame.linesize[0];
+        std::uint8_t* cb = frame.data[1] + y / 2 * frame.linesize[1];
+        std::uint8_t* cr = frame.data[2] + y / 2 * frame.linesize[2];
+        for (int x = 0; x < frame.width; x += 2) {
+            const Yuv& a = palette_yuv[upper_indices_[x]];
+            const Yuv& b = palette_yuv[upper_indices_[x + 1]];
+            const Yuv& c = palette_yuv[lower_indices_[x]];
+            const Yuv& d = palette_yuv[lower_indices_[x + 1]];
+            luma_upper[x] = a.y;
+            luma_upper[x + 1] = b.y;
+            luma_lower[x] = c.y;
+            luma_lower[x + 1] = d.y;
+            cb[x / 2] = static_cast<std::uint8_t>((a.cb + b.cb + c.cb + d.cb + 2) / 4);
+            cr[x / 2] = static_cast<std::uint8_t>((a.cr + b.cr + c.cr + d.cr + 2) / 4);
+        }
+    }
+}
+
+}  // namespace intro::host
