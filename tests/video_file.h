@@ -45,7 +45,7 @@ inline std::vector<Rgb> to_rgb(const AVFrame& frame) {
     SwsContext* scaler =
         sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
                        AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (frame.format == AV_PIX_FMT_YUV420P) {
+    if (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUV444P) {
         // As the file is tagged: BT.709, limited range.
         const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(scaler, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);

@@ -409,9 +409,13 @@ TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {
         {"--video " + quoted(scratch + "/show.avi"), scratch + "/show.avi: unknown video format"},
         {"--video " + quoted(scratch + "/missing/show.mp4"),
          "--video: cannot create '" + scratch + "/missing/show.mp4': No such file or directory"},
-        {"--video-fps 60", "--video-fps and --video-scale need --video"},
-        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30", "--video-fps takes 60, not '30'"},
-        {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 3", "--video-scale takes 1 or 2, not '3'"},
+        {"--video-fps 60", "--video-fps, --video-scale and --video-chroma need --video"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 23",
+         "--video-fps takes a rate from 24 to 120 frames a second (30, or 30000/1001), not '23'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 121/1", "not '121/1'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30000/0", "not '30000/0'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 5", "--video-scale takes 1 to 4, not '5'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-chroma 422", "--video-chroma takes 420 or 444, not '422'"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = run_intro(c.arguments);

@@ -43,6 +43,7 @@ constexpr double tick_s = video_tick_s;
 constexpr double chip_sample_s = 24.0 * 88 / 105e6;
 constexpr std::uint64_t clip_ticks = 600;
 constexpr std::uint64_t music_start_tick = 50;
+constexpr std::uint64_t second_chapter_tick = 400;
 constexpr int columns = 80, rows = 50;  // half-block pixels
 
 // ---- The synthetic show.
@@ -93,19 +94,17 @@ double chirp(double t) {
 std::uint64_t first_sample_of_tick(std::uint64_t tick) { return (tick * 16384 + 23) / 24; }
 
 struct ClipOptions {
-    VideoFrameRate frame_rate = VideoFrameRate::show;
+    VideoFrameRate frame_rate = show_frame_rate;
     int scale = 1;
     std::uint64_t start_tick = 0;
     std::uint64_t skipped_from = 0, skipped_to = 0;  // ticks [from, to) not pushed
 };
 
-// Pushes the clip the way the headless run will: a frame per tick, then the
+// Pushes the clip the way the headless run does: a frame per tick, then the
 // chip samples up to the next tick, the music from music_start_tick on and
 // 10 ticks past the picture's end (the song's tail, which the file cuts).
 // False at the first call that fails.
 bool push_clip(VideoEncoder& encoder, const ClipOptions& options) {
-    encoder.add_chapter(options.start_tick + 300, "Second");
-    encoder.add_chapter(options.start_tick, "First");
     const double music_start_s = static_cast<double>(first_sample_of_tick(music_start_tick)) * chip_sample_s;
     for (std::uint64_t tick = options.start_tick; tick < options.start_tick + clip_ticks + 10; ++tick) {
         const bool skipped = tick >= options.skipped_from && tick < options.skipped_to;
@@ -128,9 +127,14 @@ std::string encode_clip(const std::string& path, const ClipOptions& options = {}
     OutputFile file;
     std::string complaint;
     if (!file.create("--video", path, complaint)) return complaint;
-    if (auto encoder = VideoEncoder::open(
-            file, {.frame_rate = options.frame_rate, .scale = options.scale, .start_tick = options.start_tick}))
-        push_clip(*encoder, options);
+    VideoSettings settings;
+    settings.frame_rate = options.frame_rate;
+    settings.scale = options.scale;
+    settings.start_tick = options.start_tick;
+    // Out of order: the file has them in time order.
+    settings.chapters = {{options.start_tick + second_chapter_tick, "Second"}, {options.start_tick, "First"}};
+    settings.end_tick = options.start_tick + clip_ticks;
+    if (auto encoder = VideoEncoder::open(file, settings)) push_clip(*encoder, options);
     return file.commit(complaint) ? std::string{} : complaint;
 }
 
@@ -162,6 +166,16 @@ std::string encode_ticks(const std::string& path, std::uint64_t ticks, const Vid
 }
 
 // ---- Reading a file back.
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
 
 // The tick written in the bottom row of a decoded picture.
 std::uint64_t tick_marker(const std::vector<Rgb>& picture, int scale) {
@@ -270,6 +284,7 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     const std::string probed = ffprobe(path,
                                        "-count_frames -select_streams v:0 -show_entries "
                                        "stream=nb_read_frames,display_aspect_ratio:chapter_tags=title");
+    const std::vector<std::string> key_frames = lines_of(ffprobe(path, "-select_streams v:0 -show_entries frame=key_frame"));
     if (!std::getenv("VIDEO_TEST_KEEP")) fs::remove(path);
 
     EXPECT_EQ(file.video_codec, format.video_codec);
@@ -295,7 +310,13 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     EXPECT_EQ(file.chapters[0].second, "First");
     EXPECT_NEAR(file.chapters[0].first, 0.0, 0.001);
     EXPECT_EQ(file.chapters[1].second, "Second");
-    EXPECT_NEAR(file.chapters[1].first, 300 * tick_s, 0.001);
+    EXPECT_NEAR(file.chapters[1].first, second_chapter_tick * tick_s, 0.001);
+    // A chapter begins on a key frame, where a player can start.
+    ASSERT_EQ(key_frames.size(), clip_ticks);
+    EXPECT_EQ(key_frames[0], "key_frame=1");
+    EXPECT_EQ(key_frames[second_chapter_tick], "key_frame=1");
+    if (std::isinf(format.min_psnr_db)) EXPECT_EQ(key_frames[second_chapter_tick - 1], "key_frame=1");
+    else EXPECT_EQ(key_frames[second_chapter_tick - 1], "key_frame=0");
 
     const std::vector<Rgb> expected = expected_picture(probe_frame, 1);
     const double psnr = psnr_db(file.frames[probe_frame], expected);
@@ -319,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,
 
 TEST(VideoTest, SixtyFramesPerSecondShowTheTickOnScreenAtEachFrame) {
     const std::string path = intro::testing::temp_path("sixty.mkv");
-    ASSERT_EQ(encode_clip(path, {.frame_rate = VideoFrameRate::fps_60}), "");
+    ASSERT_EQ(encode_clip(path, {.frame_rate = {60}}), "");
     const Decoded file = decode(path);
     fs::remove(path);
 
@@ -348,7 +369,7 @@ TEST(VideoTest, LeftOutTicksRepeatThePictureBeforeAndTheFileStartsAtTheStartTick
         ASSERT_EQ(file.frame_ticks[i], tick >= 100 && tick < 104 ? 99 : tick) << "frame " << i;
     }
     ASSERT_EQ(file.chapters.size(), 2u);
-    EXPECT_NEAR(file.chapters[1].first, 300 * tick_s, 0.001);
+    EXPECT_NEAR(file.chapters[1].first, second_chapter_tick * tick_s, 0.001);
     // The music keeps its own tick: it sounds 7 ticks earlier in this file.
     expect_sound_in_step(file, clip_ticks * tick_s, 0.999, start);
 }

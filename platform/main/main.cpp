@@ -1,5 +1,4 @@
 // The executable: reads the options, chooses the backend once, runs the show.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "platform/host/show_clock.h"
 #include "platform/host/start_point.h"
 #include "platform/host/terminal/terminal.h"
+#include "platform/host/video/show_tags.h"
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
@@ -114,53 +114,28 @@ void finish_sound_files() {
     detach_fm_ports();
 }
 
-// The tick of the run's last frame: the same run played once beforehand, with
-// no output, in a copy of this process so that the show's state here stays
-// untouched. A tenth of a second, and exact whatever the tick limit and keys.
-// Forked before any encoding thread starts. The copy leaves the outputs to
-// this process (output_file.h) and ends with _exit(); what their streams
-// buffer is written out first, so that the copy holds none of it.
-std::uint64_t rehearse_last_tick(const Options& options) {
-    const auto cannot_rehearse = [](const std::string& why) {
-        complain("cannot rehearse the run for --video: " + why);
-        std::exit(status_failed);
-    };
-    int ends[2];
-    if (::pipe(ends) != 0) cannot_rehearse(std::strerror(errno));
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) cannot_rehearse(std::strerror(errno));
-    if (child == 0) {
-        detach_fm_ports();
-        HeadlessSetup rehearsal;
-        rehearsal.sound_answer = *options.sound_answer;
-        rehearsal.stop_after_tick = options.stop_after_tick;
-        rehearsal.keys = options.keys;
-        install_headless(rehearsal);
-        intro::run_intro();
-        finish_headless();
-        const std::uint64_t last_tick = timer_interrupts_taken();
-        const bool told = ::write(ends[1], &last_tick, sizeof last_tick) == sizeof last_tick;
-        ::_exit(told ? 0 : status_failed);
-    }
-    ::close(ends[1]);
-    std::uint64_t last_tick = 0;
-    const bool heard = ::read(ends[0], &last_tick, sizeof last_tick) == sizeof last_tick;
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!heard || !WIFEXITED(status) || WEXITSTATUS(status) != 0) cannot_rehearse("it ended without an answer");
-    return last_tick;
-}
-
 // --video: every frame of the run, with its sound, into the file.
 void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
-    video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
-                      .scale = options.video_scale,
-                      .start_tick = options.start_tick};
-    video.last_tick = rehearse_last_tick(options);
+    video.settings.frame_rate = options.video_frame_rate;
+    video.settings.scale = options.video_scale;
+    video.settings.chroma = options.video_chroma;
+    video.settings.start_tick = options.start_tick;
+    video.settings.tags = show_media_tags();
+    // The run played once beforehand: its length and its scenes.
+    HeadlessSetup run;
+    run.sound_answer = *options.sound_answer;
+    run.stop_after_tick = options.stop_after_tick;
+    run.keys = options.keys;
+    Rehearsal rehearsal;
+    if (std::string why; !rehearse(run, rehearsal, why)) {
+        complain("cannot rehearse the run for --video: " + why);
+        std::exit(status_failed);
+    }
+    video.last_tick = rehearsal.last_tick;
+    video.settings.chapters = show_chapters(rehearsal);
+    video.settings.end_tick = rehearsal.last_tick + 1;
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
     if (!start_show_video(video)) {

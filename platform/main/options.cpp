@@ -44,8 +44,12 @@ const char* const usage =
     "                         (VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
     "                         800x600, a chapter per scene, progress on stderr. Runs headless,\n"
     "                         --sound on unless told otherwise; --ticks and --key apply\n"
-    "  --video-fps 60         60 frames a second instead of the show's 72.8\n"
-    "  --video-scale 2        1600x1200 instead of 800x600\n"
+    "  --video-fps N          N frames a second (24 to 120, or N/D as 30000/1001) instead of\n"
+    "                         the show's 72.8, each frame the screen shown at its time\n"
+    "  --video-scale N        the picture N times 800x600: 1 (800x600), 2 (1600x1200),\n"
+    "                         3 (2400x1800) or 4 (3200x2400)\n"
+    "  --video-chroma 420|444 colour samples of .mp4 and .webm: 420 (default, what phones\n"
+    "                         play) or 444, one per pixel (H.264 High 4:4:4, VP9 profile 1)\n"
     "  --help                 this text\n";
 
 namespace {
@@ -154,6 +158,35 @@ std::uint8_t parse_key(std::string_view text) {
     throw Refusal{"--key: '" + std::string(text) + "' is not one character, esc or nul"};
 }
 
+// N or N/D frames a second, from 24 to 120: 30, or 30000/1001 for 29.97.
+VideoFrameRate parse_video_frame_rate(std::string_view text) {
+    const auto slash = text.find('/');
+    const auto frames = digits_value(text.substr(0, slash));
+    const auto seconds = slash == std::string_view::npos ? std::optional<std::uint64_t>{1} : digits_value(text.substr(slash + 1));
+    const bool fits = frames && seconds && *seconds > 0 && *frames <= std::numeric_limits<std::uint32_t>::max() &&
+                      *seconds <= std::numeric_limits<std::uint32_t>::max() && *frames >= video_fps_min * *seconds &&
+                      *frames <= video_fps_max * *seconds;
+    if (!fits)
+        throw Refusal{"--video-fps takes a rate from " + std::to_string(video_fps_min) + " to " +
+                      std::to_string(video_fps_max) + " frames a second (30, or 30000/1001), not '" +
+                      std::string(text) + "'"};
+    return {static_cast<std::uint32_t>(*frames), static_cast<std::uint32_t>(*seconds)};
+}
+
+int parse_video_scale(std::string_view text) {
+    const auto scale = digits_value(text);
+    if (!scale || *scale < 1 || *scale > video_scale_max)
+        throw Refusal{"--video-scale takes 1 to " + std::to_string(video_scale_max) + ", not '" + std::string(text) +
+                      "'"};
+    return static_cast<int>(*scale);
+}
+
+VideoChroma parse_video_chroma(std::string_view text) {
+    if (text == "420") return VideoChroma::subsampled_420;
+    if (text == "444") return VideoChroma::full_444;
+    throw Refusal{"--video-chroma takes 420 or 444, not '" + std::string(text) + "'"};
+}
+
 // The run is played to its start point without keys and records nothing
 // before it: a key (handled in the pass of its tick), a screen or the tick
 // limit before it could not be followed.
@@ -223,21 +256,20 @@ void read_options(int argc, const char* const* argv, Options& options) {
             options.video_path = value();
             if (options.video_path.empty()) throw Refusal{"--video needs a file name"};
         } else if (option == "--video-fps") {
-            const std::string_view rate = value();
-            if (rate != "60") throw Refusal{"--video-fps takes 60, not '" + std::string(rate) + "'"};
-            options.video_60_fps = true;
+            options.video_frame_rate = parse_video_frame_rate(value());
             video_tuned = true;
         } else if (option == "--video-scale") {
-            const std::string_view scale = value();
-            if (scale != "1" && scale != "2")
-                throw Refusal{"--video-scale takes 1 or 2, not '" + std::string(scale) + "'"};
-            options.video_scale = scale[0] - '0';
+            options.video_scale = parse_video_scale(value());
+            video_tuned = true;
+        } else if (option == "--video-chroma") {
+            options.video_chroma = parse_video_chroma(value());
             video_tuned = true;
         } else {
             throw Refusal{"unknown option '" + std::string(option) + "'"};
         }
     }
-    if (video_tuned && options.video_path.empty()) throw Refusal{"--video-fps and --video-scale need --video"};
+    if (video_tuned && options.video_path.empty())
+        throw Refusal{"--video-fps, --video-scale and --video-chroma need --video"};
     // A video is made on the virtual clock, and with the music unless told.
     if (!options.video_path.empty()) {
         options.headless = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/terminal/colours.h"
+#include "platform/host/video/video_settings.h"
 
 namespace intro::host {
 
@@ -26,8 +27,9 @@ struct Options {
     std::string wav_path;
     std::string capture_path;  // ends in .dro or .raw
     std::string video_path;    // a headless run into this file
-    bool video_60_fps = false; // else a frame per tick
-    int video_scale = 1;       // 1: 800x600, 2: 1600x1200
+    VideoFrameRate video_frame_rate;  // else a frame per tick
+    int video_scale = 1;              // 1: 800x600 ... 4: 3200x2400
+    VideoChroma video_chroma = VideoChroma::subsampled_420;
     bool help = false;
     bool list_scenes = false;  // --scenes
 };

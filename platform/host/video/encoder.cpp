@@ -1,6 +1,7 @@
 #include "platform/host/video/encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/host/video/video_formats.h"
 #include "platform/host/video/video_muxer.h"
 #include "platform/host/video/video_picture.h"
+#include "platform/host/video/video_segments.h"
 #include "platform/host/video/video_sound.h"
 #include "platform/host/video/video_timestamps.h"
 
@@ -24,12 +26,26 @@ namespace {
 // encoder's uneven pace, few enough to keep memory small.
 constexpr std::size_t pictures_queued_max = 8;
 constexpr std::size_t sounds_queued_max = 64;
+// VP9's segments: a libvpx encoder of 800x600 holds some 40 MB (its look-
+// ahead and references), so the threads stay few enough for the largest
+// pictures too.
+constexpr unsigned segment_workers_max = 16;
+constexpr std::uint64_t segment_memory_budget_mb = 960;
+constexpr std::uint64_t segment_encoder_mb_at_scale_1 = 40;
+
+unsigned segment_workers(int scale) {
+    const std::uint64_t by_memory =
+        segment_memory_budget_mb / (segment_encoder_mb_at_scale_1 * static_cast<std::uint64_t>(scale * scale));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(std::min<std::uint64_t>(by_memory, cores), 1,
+                                                           segment_workers_max));
+}
 
 // One tick's picture, and the frames of the file it fills: first the
 // frames of any ticks left out before it, which repeat the picture before,
 // then its own.
 struct PictureJob {
-    SourcePicture picture;
+    std::shared_ptr<const SourcePicture> picture;
     std::uint64_t repeat_until = 0;
     std::uint64_t frames_end = 0;
     bool last = false;
@@ -69,7 +85,9 @@ struct VideoEncoder::State {
     JobQueue<SoundJob> sounds{sounds_queued_max};
     EncoderFault fault{[this] { stop_queues(); }};
     std::unique_ptr<VideoMuxer> muxer;
-    std::unique_ptr<StreamEncoder> picture_encoder;
+    std::unique_ptr<StreamEncoder> picture_encoder;  // one encoder for the whole picture,
+    std::unique_ptr<PictureSegments> segments;       // or VP9's segments
+    AVStream* picture_stream = nullptr;
     std::unique_ptr<VideoSound> sound;
     std::thread drawing_thread, picture_thread, sound_thread;
 
@@ -77,17 +95,19 @@ struct VideoEncoder::State {
     std::uint64_t next_tick = 0;         // the tick the next frame belongs to
     std::uint64_t frames_promised = 0;   // frames of the file the pushed ticks fill
     std::uint64_t next_chip_sample = 0;  // the chip sample the sound goes on from
-    VideoChapters chapters;
 
     // The drawing thread's.
     PictureDrawer drawer;
     std::uint64_t frames_drawn_for = 0;  // frames of the file the drawn pictures fill
     bool drawn_any = false;
+    std::shared_ptr<const SourcePicture> last_source;  // what the frames given to the segments show
 
     // The picture thread's: the newest picture, kept for the ticks that
-    // were left out.
+    // were left out, and the frames that begin chapters.
     Owned<AVFrame> picture;
     std::uint64_t frames_in_file = 0;
+    std::vector<std::uint64_t> key_frames;  // in order
+    std::size_t next_key_frame = 0;
 
     ~State() { give_up(); }
 
@@ -95,6 +115,7 @@ struct VideoEncoder::State {
         pictures.close();
         drawn.close();
         sounds.close();
+        if (segments) segments->stop();
     }
 
     // On the show's thread: ends the encoding threads and frees everything.
@@ -103,6 +124,7 @@ struct VideoEncoder::State {
         if (drawing_thread.joinable()) drawing_thread.join();
         if (picture_thread.joinable()) picture_thread.join();
         if (sound_thread.joinable()) sound_thread.join();
+        segments.reset();
         muxer.reset();
     }
 
@@ -117,31 +139,69 @@ struct VideoEncoder::State {
     bool open() {
         if (const std::string problem = video_format_problem(file->path()); !problem.empty())
             return fault.record(problem);
-        if (settings.scale < 1 || settings.scale > 2)
-            return fault.record("picture scale " + std::to_string(settings.scale) + " is not 1 or 2");
+        if (settings.scale < 1 || settings.scale > video_scale_max)
+            return fault.record("picture scale " + std::to_string(settings.scale) + " is not 1 to " +
+                                std::to_string(video_scale_max));
         // Faults come back as one line each; the libraries' own chatter
         // would run through the progress line.
         ffmpeg().av_log_set_level(AV_LOG_QUIET);
         format = video_format_for(file->path());
+        if (!settings.chapters.empty() && settings.end_tick <= settings.start_tick)
+            return fault.record("chapters need the tick where the picture ends");
         muxer = std::make_unique<VideoMuxer>(*file, fault);
-        picture_encoder = std::make_unique<StreamEncoder>(*format, *muxer, fault);
         sound = std::make_unique<VideoSound>(*format, *muxer, fault);
-        return muxer->open(*format) && open_picture() && sound->open(format->audio_codec) && muxer->start();
+        for (const auto& [tick, title] : settings.chapters)
+            if (tick >= settings.start_tick)
+                key_frames.push_back(video_frames_for_ticks(settings.frame_rate, tick - settings.start_tick));
+        std::sort(key_frames.begin(), key_frames.end());
+        return muxer->open(*format, settings.tags) && open_picture() && sound->open(format->audio_codec) &&
+               muxer->start(settings.chapters, settings.start_tick, settings.end_tick);
     }
 
-    bool open_picture() {
-        AVCodecContext* codec = picture_encoder->allocate(format->video_codec);
+    // The picture's encoder, as the stream's and every segment's.
+    bool open_picture_encoder(StreamEncoder& encoder) {
+        AVCodecContext* codec = encoder.allocate(format->video_codec, muxer->wants_global_header());
         if (!codec) return false;
         FfmpegOptions options;
         set_up_picture_encoder(*codec, *format, settings, options);
-        if (!picture_encoder->open(options, "the picture")) return false;
-        AVStream& stream = picture_encoder->stream();
-        stream.avg_frame_rate = codec->framerate;
-        stream.sample_aspect_ratio = codec->sample_aspect_ratio;
-        return drawer.open(*codec, fault);
+        return encoder.open(options);
+    }
+
+    bool open_picture() {
+        picture_encoder = std::make_unique<StreamEncoder>(*format, fault,
+                                                          [this](AVPacket& packet) { return muxer->write(packet); });
+        if (!open_picture_encoder(*picture_encoder)) return false;
+        const AVCodecContext& codec = picture_encoder->context();
+        picture_stream = muxer->add_stream(codec, "the picture");
+        if (!picture_stream) return false;
+        picture_stream->avg_frame_rate = codec.framerate;
+        picture_stream->sample_aspect_ratio = codec.sample_aspect_ratio;
+        picture_encoder->attach(*picture_stream);
+        if (format->segmented) {
+            // The stream's encoder only set the stream up; each segment
+            // opens its own.
+            const auto frames_per_segment = static_cast<std::uint64_t>(std::max(codec.gop_size, 1));
+            picture_encoder.reset();
+            segments = std::make_unique<PictureSegments>(
+                *format, *muxer, fault, [this](StreamEncoder& encoder) { return open_picture_encoder(encoder); },
+                frames_per_segment, segment_workers(settings.scale));
+            segments->start(*picture_stream);
+            return true;
+        }
+        return drawer.open(codec, fault);
     }
 
     // ---- The drawing thread.
+
+    // Frames [frames_drawn_for, frames_end) show `source`, each given to the
+    // segments.
+    bool give_to_segments(const std::shared_ptr<const SourcePicture>& source, std::uint64_t frames_end) {
+        for (; frames_drawn_for < frames_end; ++frames_drawn_for) {
+            const bool key = std::binary_search(key_frames.begin(), key_frames.end(), frames_drawn_for);
+            if (!segments->add(source, key)) return false;
+        }
+        return true;
+    }
 
     // The job's picture as a frame for the encoder.
     bool draw(const SourcePicture& source, std::uint64_t frames_end) {
@@ -160,6 +220,7 @@ struct VideoEncoder::State {
     }
 
     void run_drawing() {
+        if (segments) return run_segments();
         while (std::optional<PictureJob> job = pictures.pop()) {
             if (job->last) {
                 drawn.push({nullptr, 0, true});
@@ -173,7 +234,22 @@ struct VideoEncoder::State {
                 if (!repeated) return;
                 frames_drawn_for = job->repeat_until;
             }
-            if (!draw(job->picture, job->frames_end)) return;
+            if (!draw(*job->picture, job->frames_end)) return;
+        }
+    }
+
+    // VP9: the frames go to the segments undrawn; before the first picture,
+    // the screen is black.
+    void run_segments() {
+        last_source = std::make_shared<SourcePicture>();
+        while (std::optional<PictureJob> job = pictures.pop()) {
+            if (job->last) {
+                segments->finish();
+                return;
+            }
+            if (!give_to_segments(last_source, job->repeat_until)) return;
+            last_source = job->picture;
+            if (!give_to_segments(last_source, job->frames_end)) return;
         }
     }
 
@@ -188,6 +264,11 @@ struct VideoEncoder::State {
             if (next->frame) picture = std::move(next->frame);
             for (; frames_in_file < next->frames_end; ++frames_in_file) {
                 picture->pts = static_cast<std::int64_t>(frames_in_file);
+                picture->pict_type = AV_PICTURE_TYPE_NONE;
+                while (next_key_frame < key_frames.size() && key_frames[next_key_frame] <= frames_in_file) {
+                    if (key_frames[next_key_frame] == frames_in_file) picture->pict_type = AV_PICTURE_TYPE_I;
+                    ++next_key_frame;
+                }
                 if (!picture_encoder->encode(picture.get())) return;
             }
         }
@@ -257,11 +338,11 @@ struct VideoEncoder::State {
         last_sound.last = true;
         if (!pictures.push(std::move(last_picture)) || !sounds.push(std::move(last_sound))) return give_up();
         drawing_thread.join();
-        picture_thread.join();
+        if (picture_thread.joinable()) picture_thread.join();
         sound_thread.join();
         // A write that failed is the file's own fault, already told.
         if (fault.happened() || file->failed()) return give_up();
-        if (!muxer->finish(std::move(chapters), settings.start_tick, next_tick)) return give_up();
+        if (!muxer->finish()) return give_up();
         finished = true;
         release();
         return true;
@@ -283,29 +364,36 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(OutputFile& file, const VideoSe
         return nullptr;
     }
     s.drawing_thread = std::thread([&s] { s.run_drawing(); });
-    s.picture_thread = std::thread([&s] { s.run_pictures(); });
+    if (!s.segments) s.picture_thread = std::thread([&s] { s.run_pictures(); });
     s.sound_thread = std::thread([&s] { s.run_sound(); });
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(state)));
 }
 
 bool VideoEncoder::push_frame(std::uint64_t tick, const std::uint8_t* palette_indices) {
-    PictureJob job;
-    job.picture.indices.assign(palette_indices, palette_indices + video_source_width * video_source_height);
-    return state_->push_picture(tick, std::move(job));
+    auto picture = std::make_shared<SourcePicture>();
+    picture->indices.assign(palette_indices, palette_indices + video_source_width * video_source_height);
+    return state_->push_picture(tick, {std::move(picture)});
 }
 
 bool VideoEncoder::push_frame(std::uint64_t tick, const std::uint32_t* pixels) {
-    PictureJob job;
-    job.picture.pixels.assign(pixels, pixels + video_source_width * video_source_height);
-    return state_->push_picture(tick, std::move(job));
+    auto picture = std::make_shared<SourcePicture>();
+    picture->pixels.assign(pixels, pixels + video_source_width * video_source_height);
+    return state_->push_picture(tick, {std::move(picture)});
+}
+
+bool VideoEncoder::push_frame(std::uint64_t tick, const VgaScreen& screen, VgaPhase phase) {
+    auto picture = std::make_shared<SourcePicture>();
+    TextScreen& kept = picture->screen.emplace();
+    std::copy(screen.cells, screen.cells + text_cells, kept.cells.begin());
+    kept.cursor_column = screen.cursor_column;
+    kept.cursor_row = screen.cursor_row;
+    kept.blink_enabled = screen.blink_enabled;
+    kept.phase = phase;
+    return state_->push_picture(tick, {std::move(picture)});
 }
 
 bool VideoEncoder::push_audio(std::uint64_t first_sample, const std::int16_t* samples, std::size_t count) {
     return state_->push_audio(first_sample, samples, count);
-}
-
-void VideoEncoder::add_chapter(std::uint64_t tick, const std::string& title) {
-    state_->chapters.emplace_back(tick, title);
 }
 
 bool VideoEncoder::finish() { return state_->finish(); }

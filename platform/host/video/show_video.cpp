@@ -29,7 +29,6 @@ static_assert(vga_width == video_source_width && vga_height == video_source_heig
 
 // A tick brings 683 chip samples; the kept ones go to the encoder every frame.
 constexpr std::size_t sound_kept_reserve = 4096;
-constexpr std::uint8_t no_scene = 0xFF;
 
 struct ShowVideo {
     std::unique_ptr<VideoEncoder> encoder;
@@ -37,7 +36,6 @@ struct ShowVideo {
     ProgressReport progress;
     std::uint64_t frames_total = 0;
     std::chrono::steady_clock::time_point started;
-    std::vector<std::uint8_t> page;  // the renderer's palette indices
     // What the last frame pushed showed. A tick that shows the same is left
     // out, and the encoder repeats the frame before; a third of the show's
     // ticks change nothing on the screen.
@@ -49,8 +47,6 @@ struct ShowVideo {
     ChipSamples sound;
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
-    std::uint8_t scene_at_pass_start = 0;  // the show starts in scene 0
-    std::uint8_t scene_shown = no_scene;
     bool failed = false;
 } video;
 
@@ -70,14 +66,6 @@ bool push_kept_sound() {
         video.encoder->push_audio(video.sound_kept_from, video.sound_kept.data(), video.sound_kept.size());
     video.sound_kept.clear();
     return pushed;
-}
-
-// The scene whose frame the page shows after a pass: the one running when the
-// pass began, except in the pass that ends scene 1, where the main loop calls
-// scene 2 right after it and scene 2's first frame is the one left.
-std::uint8_t scene_on_page() {
-    if (video.scene_at_pass_start == 1 && scene_index == 2) return 2;
-    return video.scene_at_pass_start;
 }
 
 double elapsed_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - video.started).count(); }
@@ -106,26 +94,31 @@ bool push_page(std::uint64_t tick, bool even_if_same) {
     std::copy(screen.cells, screen.cells + text_cells, video.cells_pushed);
     video.screen_pushed = screen;
     video.phase_pushed = phase;
-    render_vga_indices(screen, phase, video.page.data(), vga_width);
-    return video.encoder->push_frame(tick, video.page.data());
+    return video.encoder->push_frame(tick, screen, phase);
 }
 
 }  // namespace
+
+VideoChapters show_chapters(const Rehearsal& rehearsal) {
+    VideoChapters chapters;
+    for (const Rehearsal::SceneStart& start : rehearsal.scenes)
+        chapters.emplace_back(start.tick, scene_chapter_titles[start.scene]);
+    return chapters;
+}
 
 bool start_show_video(const ShowVideoSetup& setup) {
     video = ShowVideo{};
     video.encoder = VideoEncoder::open(*setup.file, setup.settings);
     if (!video.encoder) return false;
     video.setup = setup;
-    const bool sixty = setup.settings.frame_rate == VideoFrameRate::fps_60;
-    video.progress = {
-        .out = setup.progress, .terminal = setup.progress_on_terminal, .frame_s = sixty ? 1.0 / 60 : video_tick_s};
+    const Fraction frame_s = event_seconds(frame_length(setup.settings.frame_rate));
+    video.progress = {.out = setup.progress,
+                      .terminal = setup.progress_on_terminal,
+                      .frame_s = static_cast<double>(frame_s.numerator) / static_cast<double>(frame_s.denominator)};
     video.frames_total =
         video_frames_for_ticks(setup.settings.frame_rate, setup.last_tick + 1 - setup.settings.start_tick);
-    video.page.resize(std::size_t{vga_width} * vga_height);
     video.sound_kept.reserve(sound_kept_reserve);
-    // From a start point: its scene, and the chip's samples from there.
-    video.scene_at_pass_start = static_cast<std::uint8_t>(scene_on_page_at(setup.settings.start_tick));
+    // From a start point: the chip's samples from there.
     chip_samples_reset(video.sound, chip_sample_of_show_tick(setup.settings.start_tick));
     add_fm_sink({video_sound_write});
     video.started = std::chrono::steady_clock::now();
@@ -134,11 +127,6 @@ bool start_show_video(const ShowVideoSetup& setup) {
 
 void show_video_frame(std::uint64_t tick) {
     if (!video.encoder || video.failed) return;
-    const std::uint8_t shown = scene_on_page();
-    video.scene_at_pass_start = scene_index;
-    if (shown != video.scene_shown && shown < std::size(scene_chapter_titles))
-        video.encoder->add_chapter(tick, scene_chapter_titles[shown]);
-    video.scene_shown = shown;
 
     // The sound up to this tick; its own writes came in this pass's interrupt.
     chip_samples_render_to(video.sound, chip_sample_at(fm_clock_now(), Rounding::down), keep_sound);

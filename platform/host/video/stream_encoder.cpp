@@ -4,24 +4,21 @@
 
 namespace intro::host {
 
-AVCodecContext* StreamEncoder::allocate(const char* name) {
+AVCodecContext* StreamEncoder::allocate(const char* name, bool global_header) {
     encoder_ = ffmpeg().avcodec_find_encoder_by_name(name);
     codec_.reset(encoder_ ? ffmpeg().avcodec_alloc_context3(encoder_) : nullptr);
-    if (!codec_) {
+    packet_.reset(ffmpeg().av_packet_alloc());
+    if (!codec_ || !packet_) {
         fault_.record("setting up " + std::string(name), AVERROR(ENOMEM));
         return nullptr;
     }
-    if (muxer_.wants_global_header()) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (global_header) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return codec_.get();
 }
 
-bool StreamEncoder::open(FfmpegOptions& options, const std::string& what) {
+bool StreamEncoder::open(FfmpegOptions& options) {
     const int opened = ffmpeg().avcodec_open2(codec_.get(), encoder_, options.get());
     if (opened < 0) return fault_.record("opening the " + std::string(encoder_->name) + " encoder", opened);
-    stream_ = muxer_.add_stream(*codec_, what);
-    if (!stream_) return false;
-    packet_.reset(ffmpeg().av_packet_alloc());
-    if (!packet_) return fault_.record("allocating a packet", AVERROR(ENOMEM));
     return true;
 }
 
@@ -33,7 +30,9 @@ bool StreamEncoder::encode(const AVFrame* frame) {
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
         if (received < 0) return fault_.record("encoding with " + std::string(encoder_->name), received);
         stamp_packet(*packet_, *codec_, *stream_, format_.delay_in_track_header);
-        if (!muxer_.write(*packet_)) return false;
+        const bool taken = sink_(*packet_);
+        ffmpeg().av_packet_unref(packet_.get());
+        if (!taken) return false;
     }
 }
 

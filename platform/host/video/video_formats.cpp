@@ -15,9 +15,9 @@ namespace {
 // The lossless form keeps the scaled picture as RGB, so that it decodes to
 // the very pixels shown.
 constexpr VideoFormat formats[] = {
-    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, true},
-    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, false},
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false},
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, true, false},
+    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, false, true},
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false, false},
 };
 
 // The encoders' settings. H.264 at CRF 12 keeps the half-block edges sharp
@@ -37,13 +37,19 @@ constexpr CodecOption codec_options[] = {
     {"libx264", "preset", "faster"},
     {"libx264", "crf", "12"},
     {"libx264", "x264-params", "subme=2:mbtree=0"},
-    {"libvpx-vp9", "deadline", "realtime"},
-    {"libvpx-vp9", "cpu-used", "8"},
-    {"libvpx-vp9", "row-mt", "1"},
+    // A chapter's key frame is an IDR frame, where a player can start.
+    {"libx264", "forced-idr", "1"},
+    {"libvpx-vp9", "deadline", "good"},
+    {"libvpx-vp9", "cpu-used", "5"},
+    {"libvpx-vp9", "tile-columns", "1"},
     {"libvpx-vp9", "crf", "20"},
     {"libvpx-vp9", "b", "0"},
+    // FFV1: every frame a key frame, so that an editor cuts anywhere (and
+    // the file is smaller than with its states carried over); its slices
+    // are coded on threads of their own.
     {"ffv1", "level", "3"},
     {"ffv1", "slices", "16"},
+    {"ffv1", "g", "1"},
 };
 
 constexpr std::int64_t audio_bit_rate = 128000;
@@ -57,6 +63,11 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& suffix)
 }
 
 }  // namespace
+
+AVPixelFormat picture_pixel_format(const VideoFormat& format, VideoChroma chroma) {
+    if (format.pixel_format == AV_PIX_FMT_YUV420P && chroma == VideoChroma::full_444) return AV_PIX_FMT_YUV444P;
+    return format.pixel_format;
+}
 
 const VideoFormat* video_format_for(const std::string& path) {
     for (const VideoFormat& format : formats)
@@ -84,13 +95,14 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
                             FfmpegOptions& options) {
     codec.width = video_base_width * settings.scale;
     codec.height = video_base_height * settings.scale;
-    codec.pix_fmt = format.pixel_format;
+    codec.pix_fmt = picture_pixel_format(format, settings.chroma);
     codec.sample_aspect_ratio = {1, 1};
     codec.time_base = time_base_of(frame_length(settings.frame_rate));
     codec.framerate = av_inv_q(codec.time_base);
     codec.gop_size = static_cast<int>(key_frame_seconds * av_q2d(codec.framerate));
-    codec.thread_count = 0;
-    if (codec.pix_fmt == AV_PIX_FMT_YUV420P) {
+    // VP9's segments run side by side, an encoder a core.
+    codec.thread_count = format.segmented ? 1 : 0;
+    if (codec.pix_fmt != AV_PIX_FMT_0RGB32) {
         codec.colorspace = AVCOL_SPC_BT709;
         codec.color_primaries = AVCOL_PRI_BT709;
         codec.color_trc = AVCOL_TRC_BT709;
@@ -98,6 +110,8 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
     }
     for (const CodecOption& option : codec_options)
         if (std::strcmp(option.codec, format.video_codec) == 0) options.set(option.key, option.value);
+    if (std::strcmp(format.video_codec, "libx264") == 0)
+        options.set("profile", settings.chroma == VideoChroma::full_444 ? "high444" : "high");
 }
 
 void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder) {

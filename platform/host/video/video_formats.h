@@ -4,10 +4,9 @@
 #include <string>
 
 #include "platform/host/video/ffmpeg_handles.h"
+#include "platform/host/video/video_settings.h"
 
 namespace intro::host {
-
-struct VideoSettings;
 
 struct VideoFormat {
     const char* extension;
@@ -20,7 +19,13 @@ struct VideoFormat {
     bool delay_in_track_header;
     // MP4 writes its index at the end, over what came before.
     bool needs_seeking;
+    // The picture is encoded in segments, each by an encoder of its own
+    // (video_segments.h).
+    bool segmented;
 };
+
+// The encoder's pixel format for `format` at `chroma` (RGB stays RGB).
+AVPixelFormat picture_pixel_format(const VideoFormat& format, VideoChroma chroma);
 
 // The format `path` ends in (any case); nullptr for none.
 const VideoFormat* video_format_for(const std::string& path);

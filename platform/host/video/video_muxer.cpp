@@ -22,10 +22,14 @@ VideoMuxer::~VideoMuxer() {
     ffmpeg().avformat_free_context(context_);
 }
 
-bool VideoMuxer::open(const VideoFormat& format) {
+bool VideoMuxer::open(const VideoFormat& format, const MediaTags& tags) {
     format_ = &format;
     const int made = ffmpeg().avformat_alloc_output_context2(&context_, nullptr, format.muxer, file_.path().c_str());
     if (made < 0) return fault_.record("setting up the " + std::string(format.muxer) + " file", made);
+    // Each muxer writes these as its players read them: MP4's item list
+    // (title, day, comment), Matroska's segment title and tags.
+    for (const auto& [key, value] : {std::pair{"title", &tags.title}, {"date", &tags.year}, {"comment", &tags.comment}})
+        if (!value->empty()) ffmpeg().av_dict_set(&context_->metadata, key, value->c_str(), 0);
     return true;
 }
 
@@ -105,7 +109,7 @@ AVIOContext* VideoMuxer::file_io(bool writing) {
     return io;
 }
 
-bool VideoMuxer::start() {
+bool VideoMuxer::start(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
     if (format_->needs_seeking && !file_.seekable())
         return fault_.record("an " + std::string(format_->extension) + " file cannot be written into a pipe");
     context_->pb = file_io(true);
@@ -113,6 +117,9 @@ bool VideoMuxer::start() {
     context_->opaque = this;
     context_->io_open = open_to_read_back;
     context_->io_close2 = close_read_back;
+    waiting_.resize(context_->nb_streams);
+    if (!add_chapters(std::move(chapters), start_tick, end_tick))
+        return fault_.record("adding the chapters", AVERROR(ENOMEM));
     FfmpegOptions options;
     set_up_muxer(*format_, options);
     const int header = ffmpeg().avformat_write_header(context_, options.get());
@@ -121,13 +128,43 @@ bool VideoMuxer::start() {
 }
 
 bool VideoMuxer::write(AVPacket& packet) {
+    Owned<AVPacket> kept(ffmpeg().av_packet_alloc());
+    if (!kept) return fault_.record("keeping a packet", AVERROR(ENOMEM));
+    ffmpeg().av_packet_move_ref(kept.get(), &packet);
     std::lock_guard lock(lock_);
-    const int written = ffmpeg().av_interleaved_write_frame(context_, &packet);
-    if (written < 0) return fault_.record("writing", written);
-    return true;
+    waiting_[static_cast<std::size_t>(kept->stream_index)].push_back(std::move(kept));
+    return write_in_order(false);
 }
 
-void VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
+// Writes the earliest waiting packet while every stream has one (or, at
+// the end, while any has).
+bool VideoMuxer::write_in_order(bool all) {
+    for (;;) {
+        std::deque<Owned<AVPacket>>* earliest = nullptr;
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            auto& queue = waiting_[i];
+            if (queue.empty()) {
+                if (all) continue;
+                return true;
+            }
+            if (!earliest) {
+                earliest = &queue;
+                continue;
+            }
+            const AVPacket& a = *queue.front();
+            const AVPacket& b = *earliest->front();
+            if (ffmpeg().av_compare_ts(a.dts, context_->streams[a.stream_index]->time_base, b.dts,
+                                       context_->streams[b.stream_index]->time_base) < 0)
+                earliest = &queue;
+        }
+        if (!earliest) return true;
+        const int written = ffmpeg().av_write_frame(context_, earliest->front().get());
+        earliest->pop_front();
+        if (written < 0) return fault_.record("writing", written);
+    }
+}
+
+bool VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
     std::stable_sort(chapters.begin(), chapters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         const std::uint64_t start = std::max(chapters[i].first, start_tick);
@@ -138,7 +175,7 @@ void VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, 
         if (grown) context_->chapters = static_cast<AVChapter**>(grown);
         if (!chapter || !grown) {
             ffmpeg().av_free(chapter);
-            return;
+            return false;
         }
         chapter->id = static_cast<std::int64_t>(context_->nb_chapters) + 1;
         chapter->time_base = time_base_of(show_tick);
@@ -147,10 +184,14 @@ void VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, 
         ffmpeg().av_dict_set(&chapter->metadata, "title", chapters[i].second.c_str(), 0);
         context_->chapters[context_->nb_chapters++] = chapter;
     }
+    return true;
 }
 
-bool VideoMuxer::finish(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
-    add_chapters(std::move(chapters), start_tick, end_tick);
+bool VideoMuxer::finish() {
+    {
+        std::lock_guard lock(lock_);
+        if (!write_in_order(true)) return false;
+    }
     const int trailer = ffmpeg().av_write_trailer(context_);
     if (trailer < 0) return fault_.record("writing the index", trailer);
     ffmpeg().avio_flush(context_->pb);

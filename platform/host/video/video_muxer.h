@@ -1,21 +1,20 @@
 // The muxer of a video file, writing into its OutputFile: the streams, the
-// header, packets from any encoding thread, the chapters and the index.
+// header with the tags and chapters, packets from any encoding thread put in
+// time order, and the index.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/host/output_file.h"
 #include "platform/host/video/encoder_fault.h"
 #include "platform/host/video/ffmpeg_handles.h"
 #include "platform/host/video/video_formats.h"
+#include "platform/host/video/video_settings.h"
 
 namespace intro::host {
-
-// (tick, title): a chapter from that tick to the next one's.
-using VideoChapters = std::vector<std::pair<std::uint64_t, std::string>>;
 
 class VideoMuxer {
 public:
@@ -25,20 +24,21 @@ public:
     // What the muxer still buffers is dropped: a file not finished is not kept.
     ~VideoMuxer();
 
-    // The context for `format`; false with the fault recorded.
-    bool open(const VideoFormat& format);
+    // The context for `format`, with `tags` for the file; false with the
+    // fault recorded.
+    bool open(const VideoFormat& format, const MediaTags& tags);
     // Encoders set this flag before they open when the format wants it.
     bool wants_global_header() const;
     // A stream for an opened encoder; nullptr with the fault recorded.
     AVStream* add_stream(const AVCodecContext& codec, const std::string& what);
-    // The header, once every stream is added.
-    bool start();
+    // The header, once every stream is added, with the chapters between
+    // `start_tick` and `end_tick` (exclusive) on the file's clock.
+    bool start(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
     // One encoded packet, stamped for its stream; from any thread.
     bool write(AVPacket& packet);
-    // The chapters between `start_tick` and `end_tick` (exclusive), in time
-    // order, on the file's clock; then the index. The encoding threads have
+    // The packets still held, then the index. The encoding threads have
     // stopped.
-    bool finish(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
+    bool finish();
 
 private:
     static int write_to_file(void* opaque, std::uint8_t* bytes, int size);
@@ -48,14 +48,19 @@ private:
     static int open_to_read_back(AVFormatContext* format, AVIOContext** io, const char*, int flags, AVDictionary**);
     static int close_read_back(AVFormatContext*, AVIOContext* io);
     AVIOContext* file_io(bool writing);
-    void add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
+    bool add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
+    bool write_in_order(bool all);
 
     OutputFile& file_;
     EncoderFault& fault_;
     const VideoFormat* format_ = nullptr;
     AVFormatContext* context_ = nullptr;
-    std::mutex lock_;                // both encoding threads write packets, and so the file
     std::uint64_t read_back_at_ = 0;  // where the muxer reads the file back (MP4's index moved to the front)
+    // Packets wait, a queue a stream, until every stream has one: the
+    // earliest goes first. The encoders run at their own paces (VP9's
+    // segments arrive many seconds at a time); the file is in time order.
+    std::mutex lock_;
+    std::vector<std::deque<Owned<AVPacket>>> waiting_;
 };
 
 }  // namespace intro::host

@@ -65,7 +65,8 @@ bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
     source_column_.resize(static_cast<std::size_t>(codec.width));
     for (int x = 0; x < codec.width; ++x) source_column_[x] = x * video_source_width / codec.width;
     source_row_ = target_rows_source(codec.height);
-    if (codec.pix_fmt != AV_PIX_FMT_YUV420P) return true;
+    if (codec.pix_fmt != AV_PIX_FMT_YUV420P && codec.pix_fmt != AV_PIX_FMT_YUV444P) return true;
+    full_chroma_ = codec.pix_fmt == AV_PIX_FMT_YUV444P;
     upper_indices_.resize(static_cast<std::size_t>(codec.width));
     lower_indices_.resize(static_cast<std::size_t>(codec.width));
 
@@ -88,8 +89,17 @@ bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
     return true;
 }
 
-void PictureDrawer::draw(const SourcePicture& source, AVFrame& frame) {
-    if (converter_ && source.pixels.empty()) {
+void PictureDrawer::draw(const SourcePicture& picture, AVFrame& frame) {
+    Source source{picture.indices.empty() ? nullptr : picture.indices.data(),
+                  picture.pixels.empty() ? nullptr : picture.pixels.data()};
+    if (picture.screen) {
+        const TextScreen& screen = *picture.screen;
+        rendered_.resize(std::size_t{vga_width} * vga_height);
+        render_vga_indices({screen.cells.data(), screen.cursor_column, screen.cursor_row, screen.blink_enabled},
+                           screen.phase, rendered_.data(), vga_width);
+        source.indices = rendered_.data();
+    }
+    if (converter_ && !source.pixels) {
         draw_yuv(source, frame);
     } else if (converter_) {
         scale(source, *scaled_);
@@ -103,17 +113,17 @@ void PictureDrawer::draw(const SourcePicture& source, AVFrame& frame) {
 // Nearest-neighbour scaling into 0x00RRGGBB pixels: every source pixel
 // becomes a whole block of target pixels, with no blend of two colours
 // at any edge. No source: black.
-void PictureDrawer::scale(const SourcePicture& source, AVFrame& target) const {
+void PictureDrawer::scale(Source source, AVFrame& target) const {
     for (int y = 0; y < target.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(target.data[0] + y * target.linesize[0]);
         const std::size_t source_start = static_cast<std::size_t>(source_row_[y]) * video_source_width;
         if (y > 0 && source_row_[y] == source_row_[y - 1]) {
             std::memcpy(row, row - target.linesize[0] / 4, static_cast<std::size_t>(target.width) * 4);
-        } else if (!source.pixels.empty()) {
-            const std::uint32_t* from = source.pixels.data() + source_start;
+        } else if (source.pixels) {
+            const std::uint32_t* from = source.pixels + source_start;
             for (int x = 0; x < target.width; ++x) row[x] = from[source_column_[x]];
-        } else if (!source.indices.empty()) {
-            const std::uint8_t* from = source.indices.data() + source_start;
+        } else if (source.indices) {
+            const std::uint8_t* from = source.indices + source_start;
             for (int x = 0; x < target.width; ++x) row[x] = palette_pixels[from[source_column_[x]] & 15];
         } else {
             std::fill_n(row, target.width, 0u);
@@ -123,25 +133,42 @@ void PictureDrawer::scale(const SourcePicture& source, AVFrame& target) const {
 
 // Target row y as palette indices, each the nearest source pixel. No
 // source: black.
-void PictureDrawer::target_indices(const SourcePicture& source, int y, std::uint8_t* row) const {
+void PictureDrawer::target_indices(Source source, int y, std::uint8_t* row) const {
     const auto width = source_column_.size();
-    if (source.indices.empty()) {
+    if (!source.indices) {
         std::fill_n(row, width, std::uint8_t{0});
         return;
     }
-    const std::uint8_t* from = source.indices.data() + static_cast<std::size_t>(source_row_[y]) * video_source_width;
+    const std::uint8_t* from = source.indices + static_cast<std::size_t>(source_row_[y]) * video_source_width;
     for (std::size_t x = 0; x < width; ++x) row[x] = from[source_column_[x]] & 15;
 }
 
-// Palette indices straight to YUV 4:2:0, each chroma sample the mean of
-// its four pixels: where a half-block picture is concerned all four
-// are one colour, since every block edge lies on an even row and column.
-void PictureDrawer::draw_yuv(const SourcePicture& source, AVFrame& frame) {
+// Palette indices straight to YUV. At 4:2:0 each chroma sample is the mean
+// of its four pixels: where a half-block picture is concerned all four are
+// one colour, since every block edge lies on an even row and column. At
+// 4:4:4 every pixel keeps its own.
+void PictureDrawer::draw_yuv(Source source, AVFrame& frame) {
     for (int y = 0; y < frame.height; y += 2) {
         target_indices(source, y, upper_indices_.data());
         target_indices(source, y + 1, lower_indices_.data());
         std::uint8_t* luma_upper = frame.data[0] + y * frame.linesize[0];
         std::uint8_t* luma_lower = luma_upper + frame.linesize[0];
+        for (int x = 0; x < frame.width; ++x) {
+            luma_upper[x] = palette_yuv[upper_indices_[x]].y;
+            luma_lower[x] = palette_yuv[lower_indices_[x]].y;
+        }
+        if (full_chroma_) {
+            for (int row = 0; row < 2; ++row) {
+                const std::uint8_t* indices = row == 0 ? upper_indices_.data() : lower_indices_.data();
+                std::uint8_t* cb = frame.data[1] + (y + row) * frame.linesize[1];
+                std::uint8_t* cr = frame.data[2] + (y + row) * frame.linesize[2];
+                for (int x = 0; x < frame.width; ++x) {
+                    cb[x] = palette_yuv[indices[x]].cb;
+                    cr[x] = palette_yuv[indices[x]].cr;
+                }
+            }
+            continue;
+        }
         std::uint8_t* cb = frame.data[1] + y / 2 * frame.linesize[1];
         std::uint8_t* cr = frame.data[2] + y / 2 * frame.linesize[2];
         for (int x = 0; x < frame.width; x += 2) {
@@ -149,10 +176,6 @@ void PictureDrawer::draw_yuv(const SourcePicture& source, AVFrame& frame) {
             const Yuv& b = palette_yuv[upper_indices_[x + 1]];
             const Yuv& c = palette_yuv[lower_indices_[x]];
             const Yuv& d = palette_yuv[lower_indices_[x + 1]];
-            luma_upper[x] = a.y;
-            luma_upper[x + 1] = b.y;
-            luma_lower[x] = c.y;
-            luma_lower[x + 1] = d.y;
             cb[x / 2] = static_cast<std::uint8_t>((a.cb + b.cb + c.cb + d.cb + 2) / 4);
             cr[x / 2] = static_cast<std::uint8_t>((a.cr + b.cr + c.cr + d.cr + 2) / 4);
         }

@@ -15,12 +15,15 @@ constexpr int any_frame_samples = 4096;
 }  // namespace
 
 bool VideoSound::open(const char* codec_name) {
-    AVCodecContext* made = encoder_.allocate(codec_name);
+    AVCodecContext* made = encoder_.allocate(codec_name, muxer_.wants_global_header());
     if (!made) return false;
     AVCodecContext& c = *made;
     set_up_sound_encoder(c, *c.codec);
     FfmpegOptions options;
-    if (!encoder_.open(options, "the sound")) return false;
+    if (!encoder_.open(options)) return false;
+    const AVStream* stream = muxer_.add_stream(c, "the sound");
+    if (!stream) return false;
+    encoder_.attach(*stream);
 
     frame_samples_ = c.frame_size > 0 ? c.frame_size : any_frame_samples;
     frame_.reset(ffmpeg().av_frame_alloc());

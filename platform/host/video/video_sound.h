@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "platform/host/video/stream_encoder.h"
+#include "platform/host/video/video_muxer.h"
 
 namespace intro::host {
 
 class VideoSound {
 public:
     VideoSound(const VideoFormat& format, VideoMuxer& muxer, EncoderFault& fault)
-        : encoder_(format, muxer, fault), fault_(fault) {}
+        : encoder_(format, fault, [&muxer](AVPacket& packet) { return muxer.write(packet); }),
+          muxer_(muxer),
+          fault_(fault) {}
 
     // The encoder, its stream and the resampler; false with the fault recorded.
     bool open(const char* codec_name);
@@ -29,6 +32,7 @@ public:
 
 private:
     StreamEncoder encoder_;
+    VideoMuxer& muxer_;
     EncoderFault& fault_;
     Owned<SwrContext> resampler_;
     Owned<AVAudioFifo> queued_;

@@ -6,7 +6,9 @@
 
 namespace intro::host {
 
-EventLength frame_length(VideoFrameRate rate) { return rate == VideoFrameRate::show ? show_tick : length_at_rate(60); }
+EventLength frame_length(VideoFrameRate rate) {
+    return rate == show_frame_rate ? show_tick : length_at_rate(rate.frames, rate.seconds);
+}
 
 AVRational time_base_of(EventLength length) {
     AVRational base{};

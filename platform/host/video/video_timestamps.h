@@ -11,8 +11,6 @@
 
 namespace intro::host {
 
-// One frame of a file at `rate`.
-EventLength frame_length(VideoFrameRate rate);
 // The length of one event as a time base, in lowest terms.
 AVRational time_base_of(EventLength length);
 
