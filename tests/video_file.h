@@ -32,7 +32,7 @@ struct DecodedVideo {
     AVRational frame_rate{};
     AVRational sample_aspect{};
     int width = 0, height = 0;
-    double duration_s = 0;
+    double duration_s = 0;  // from time 0 to the end of the stream that ends last
     std::vector<std::vector<Rgb>> frames;  // only those asked for, else empty
     std::vector<double> frame_times_s;
     std::vector<float> audio;  // 48 kHz mono, placed by timestamps from time 0
@@ -70,7 +70,16 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return result;
     avformat_find_stream_info(format, nullptr);
-    result.duration_s = static_cast<double>(format->duration) / AV_TIME_BASE;
+    // An encoder's priming before time 0 (AAC's in a fragmented MP4, which
+    // an edit list starts the track after) is not played: the file lasts
+    // until its last stream ends.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.start_time == AV_NOPTS_VALUE || stream.duration == AV_NOPTS_VALUE) continue;
+        result.duration_s = std::max(
+            result.duration_s, static_cast<double>(stream.start_time + stream.duration) * av_q2d(stream.time_base));
+    }
+    if (result.duration_s == 0) result.duration_s = static_cast<double>(format->duration) / AV_TIME_BASE;
     for (unsigned i = 0; i < format->nb_chapters; ++i) {
         const AVChapter& chapter = *format->chapters[i];
         const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
@@ -130,12 +139,18 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
                                     static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
                 swr_init(to_float);
             }
-            const auto first = static_cast<std::size_t>(std::lround(time_s * frame->sample_rate));
-            if (result.audio.size() < first + static_cast<std::size_t>(frame->nb_samples))
-                result.audio.resize(first + static_cast<std::size_t>(frame->nb_samples));
-            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(result.audio.data() + first)};
+            // Samples before time 0 (an encoder's priming, which an edit
+            // list starts the track after) are not played.
+            std::vector<float> samples(static_cast<std::size_t>(frame->nb_samples));
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
             swr_convert(to_float, out, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
                         frame->nb_samples);
+            const long first = std::lround(time_s * frame->sample_rate);
+            const long skipped = std::min<long>(std::max(-first, 0L), frame->nb_samples);
+            const auto at = static_cast<std::size_t>(first + skipped);
+            const auto kept = static_cast<std::size_t>(frame->nb_samples - skipped);
+            if (result.audio.size() < at + kept) result.audio.resize(at + kept);
+            std::copy(samples.begin() + skipped, samples.end(), result.audio.begin() + static_cast<long>(at));
             if (!audio_end_stated)
                 result.audio_end_s =
                     std::max(result.audio_end_s, time_s + static_cast<double>(frame->nb_samples) / frame->sample_rate);

@@ -537,9 +537,9 @@ TEST_F(VideoFaultTest, AnEncoderLeftUnfinishedFailsItsFile) {
 }
 
 // A pipe cannot be gone back in: Matroska streams into it as it goes, and
-// MP4, whose index is written over what came before, is refused.
-TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
-    for (const char* name : {"pipe.mkv", "pipe.mp4"}) {
+// MP4 as fragments behind its index, with their chapters.
+TEST_F(VideoFaultTest, EveryFormatStreamsIntoAPipe) {
+    for (const char* name : {"pipe.mkv", "pipe.mp4", "pipe.webm"}) {
         const std::string pipe = scratch + "/" + name;
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         std::string streamed;
@@ -552,7 +552,10 @@ TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
             OutputFile file;
             ASSERT_TRUE(file.create("--video", pipe, complaint)) << complaint;
             EXPECT_FALSE(file.seekable());
-            if (auto encoder = VideoEncoder::open(file)) {
+            VideoSettings settings;
+            settings.chapters = {{0, "First"}, {20, "Second"}};
+            settings.end_tick = 30;
+            if (auto encoder = VideoEncoder::open(file, settings)) {
                 for (std::uint64_t tick = 0; tick < 30; ++tick) encoder->push_frame(tick, source_frame(tick).data());
                 encoder->finish();
             }
@@ -560,18 +563,18 @@ TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
         }
         reader.join();
         fs::remove(pipe);
-        if (std::string(name) == "pipe.mp4") {
-            EXPECT_EQ(complaint, "--video: cannot write '" + pipe + "': an .mp4 file cannot be written into a pipe");
-            continue;
-        }
-        EXPECT_EQ(complaint, "");
-        const std::string copy = scratch + "/streamed.mkv";
+        EXPECT_EQ(complaint, "") << name;
+        const std::string copy = scratch + "/streamed" + fs::path(name).extension().string();
         std::ofstream(copy, std::ios::binary) << streamed;
         const Decoded file = decode(copy, 29, 30);
         fs::remove(copy);
-        ASSERT_EQ(file.frame_ticks.size(), 30u);
-        for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(file.frame_ticks[i], i);
-        EXPECT_TRUE(same_pixels(file.frames[29], expected_picture(29, 1)));
+        ASSERT_EQ(file.frame_ticks.size(), 30u) << name;
+        for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(file.frame_ticks[i], i) << name;
+        ASSERT_EQ(file.chapters.size(), 2u) << name;
+        EXPECT_EQ(file.chapters[1].second, "Second");
+        EXPECT_NEAR(file.chapters[1].first, 20 * tick_s, 0.001) << name;
+        EXPECT_GE(psnr_db(file.frames[29], expected_picture(29, 1)), std::string(name) == "pipe.mkv" ? INFINITY : 40.0)
+            << name;
     }
     EXPECT_EQ(scratch_contents(), fixtures);
 }

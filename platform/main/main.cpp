@@ -118,6 +118,7 @@ void finish_sound_files() {
 void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
+    video.settings.container = options.video_format;
     video.settings.frame_rate = options.video_frame_rate;
     video.settings.scale = options.video_scale;
     video.settings.chroma = options.video_chroma;
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.video_path.empty()) {
-        const std::string unfit = check_video_path(options.video_path);
+        const std::string unfit = check_video_path(options.video_path, options.video_format);
         if (!unfit.empty()) {
             complain(unfit);
             return status_refused;

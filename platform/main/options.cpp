@@ -44,6 +44,8 @@ const char* const usage =
     "                         (VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
     "                         800x600, a chapter per scene, progress on stderr. Runs headless,\n"
     "                         --sound on unless told otherwise; --ticks and --key apply\n"
+    "  --video-format F       mp4, webm or mkv whatever the name says; --video - writes to\n"
+    "                         standard output (mp4 as fragments, Matroska with its chapters)\n"
     "  --video-fps N          N frames a second (24 to 120, or N/D as 30000/1001) instead of\n"
     "                         the show's 72.8, each frame the screen shown at its time\n"
     "  --video-scale N        the picture N times 800x600: 1 (800x600), 2 (1600x1200),\n"
@@ -181,6 +183,11 @@ int parse_video_scale(std::string_view text) {
     return static_cast<int>(*scale);
 }
 
+std::string parse_video_format(std::string_view text) {
+    if (text == "mp4" || text == "webm" || text == "mkv") return std::string(text);
+    throw Refusal{"--video-format takes mp4, webm or mkv, not '" + std::string(text) + "'"};
+}
+
 VideoChroma parse_video_chroma(std::string_view text) {
     if (text == "420") return VideoChroma::subsampled_420;
     if (text == "444") return VideoChroma::full_444;
@@ -255,6 +262,9 @@ void read_options(int argc, const char* const* argv, Options& options) {
         } else if (option == "--video") {
             options.video_path = value();
             if (options.video_path.empty()) throw Refusal{"--video needs a file name"};
+        } else if (option == "--video-format") {
+            options.video_format = parse_video_format(value());
+            video_tuned = true;
         } else if (option == "--video-fps") {
             options.video_frame_rate = parse_video_frame_rate(value());
             video_tuned = true;
@@ -269,7 +279,13 @@ void read_options(int argc, const char* const* argv, Options& options) {
         }
     }
     if (video_tuned && options.video_path.empty())
-        throw Refusal{"--video-fps, --video-scale and --video-chroma need --video"};
+        throw Refusal{"--video-fps, --video-scale, --video-chroma and --video-format need --video"};
+    // "-" is standard output, where a pipe cannot say what it wants.
+    if (options.video_path == "-") {
+        if (options.video_format.empty())
+            throw Refusal{"--video - (standard output) needs --video-format mkv, webm or mp4"};
+        options.video_path = "/dev/stdout";
+    }
     // A video is made on the virtual clock, and with the music unless told.
     if (!options.video_path.empty()) {
         options.headless = true;

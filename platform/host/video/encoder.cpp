@@ -137,7 +137,7 @@ struct VideoEncoder::State {
     }
 
     bool open() {
-        if (const std::string problem = video_format_problem(file->path()); !problem.empty())
+        if (const std::string problem = video_format_problem(file->path(), settings.container); !problem.empty())
             return fault.record(problem);
         if (settings.scale < 1 || settings.scale > video_scale_max)
             return fault.record("picture scale " + std::to_string(settings.scale) + " is not 1 to " +
@@ -145,7 +145,7 @@ struct VideoEncoder::State {
         // Faults come back as one line each; the libraries' own chatter
         // would run through the progress line.
         ffmpeg().av_log_set_level(AV_LOG_QUIET);
-        format = video_format_for(file->path());
+        format = video_format_for(file->path(), settings.container);
         if (!settings.chapters.empty() && settings.end_tick <= settings.start_tick)
             return fault.record("chapters need the tick where the picture ends");
         muxer = std::make_unique<VideoMuxer>(*file, fault);

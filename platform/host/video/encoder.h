@@ -90,7 +90,8 @@ std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks);
 // format's encoders; else one line that says why, naming the path (and the
 // library, when FFmpeg cannot be loaded: this is where it first is). Its
 // folder is the OutputFile's to check.
-std::string check_video_path(const std::string& path);
+// `format_name` ("mkv") chooses the format instead of the ending.
+std::string check_video_path(const std::string& path, const std::string& format_name = {});
 
 class VideoEncoder {
 public:

@@ -15,9 +15,9 @@ namespace {
 // The lossless form keeps the scaled picture as RGB, so that it decodes to
 // the very pixels shown.
 constexpr VideoFormat formats[] = {
-    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, true, false},
-    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, false, true},
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false, false},
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, false},
+    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, true},
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false},
 };
 
 // The encoders' settings. H.264 at CRF 12 keeps the half-block edges sharp
@@ -69,14 +69,16 @@ AVPixelFormat picture_pixel_format(const VideoFormat& format, VideoChroma chroma
     return format.pixel_format;
 }
 
-const VideoFormat* video_format_for(const std::string& path) {
+const VideoFormat* video_format_for(const std::string& path, const std::string& named) {
     for (const VideoFormat& format : formats)
-        if (ends_with_ignoring_case(path, format.extension)) return &format;
+        if (named.empty() ? ends_with_ignoring_case(path, format.extension) : named == format.extension + 1)
+            return &format;
     return nullptr;
 }
 
-std::string video_format_problem(const std::string& path) {
-    const VideoFormat* format = video_format_for(path);
+std::string video_format_problem(const std::string& path, const std::string& named) {
+    const VideoFormat* format = video_format_for(path, named);
+    if (!format && !named.empty()) return "unknown video format '" + named + "' (mp4, mkv or webm)";
     if (!format) return "unknown video format (the name must end in .mp4, .mkv or .webm)";
     std::string reason;
     const FfmpegLibrary* loaded = ffmpeg_library(reason);
@@ -86,8 +88,8 @@ std::string video_format_problem(const std::string& path) {
     return {};
 }
 
-std::string check_video_path(const std::string& path) {
-    const std::string problem = video_format_problem(path);
+std::string check_video_path(const std::string& path, const std::string& format_name) {
+    const std::string problem = video_format_problem(path, format_name);
     return problem.empty() ? problem : path + ": " + problem;
 }
 
@@ -123,8 +125,15 @@ void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder) {
 }
 
 void set_up_muxer(const VideoFormat& format, FfmpegOptions& options) {
-    // The index first, so that browsers can play while loading.
-    if (format.needs_seeking) options.set("movflags", "+faststart");
+    // MP4 in fragments, a key frame's interval each, behind an index that
+    // comes first: players start before the file is loaded, as with a
+    // faststart file, and a pipe can take it. A faststart file would also
+    // need the chapters as a QuickTime text track, which readers take for a
+    // data stream that stream copies refuse; here they are only the
+    // chapter list (chpl), added once the muxer is set up (video_muxer).
+    // The index waits for the first fragment, so that it holds the edit
+    // lists that start the picture and the sound at 0 exactly.
+    if (std::strcmp(format.muxer, "mp4") == 0) options.set("movflags", "+frag_keyframe+delay_moov+default_base_moof");
 }
 
 }  // namespace intro::host

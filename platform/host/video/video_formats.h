@@ -17,8 +17,6 @@ struct VideoFormat {
     // Matroska and WebM state the audio encoder's delay in the track
     // header; MP4 in an edit list.
     bool delay_in_track_header;
-    // MP4 writes its index at the end, over what came before.
-    bool needs_seeking;
     // The picture is encoded in segments, each by an encoder of its own
     // (video_segments.h).
     bool segmented;
@@ -27,13 +25,14 @@ struct VideoFormat {
 // The encoder's pixel format for `format` at `chroma` (RGB stays RGB).
 AVPixelFormat picture_pixel_format(const VideoFormat& format, VideoChroma chroma);
 
-// The format `path` ends in (any case); nullptr for none.
-const VideoFormat* video_format_for(const std::string& path);
+// The format `named` ("mkv"), or else the one `path` ends in (any case);
+// nullptr for none.
+const VideoFormat* video_format_for(const std::string& path, const std::string& named);
 
 // Empty when this build can write the format `path` names; else why not.
 // The first format that can be asked for loads FFmpeg; every encoder opens
 // after one has.
-std::string video_format_problem(const std::string& path);
+std::string video_format_problem(const std::string& path, const std::string& named);
 
 // The picture's encoder context, before it is opened: size, rate, colours,
 // key frames. `options` gets the encoder's private settings.

@@ -64,65 +64,31 @@ std::int64_t VideoMuxer::seek_in_file(void* opaque, std::int64_t offset, int whe
     return static_cast<VideoMuxer*>(opaque)->file_.seek(static_cast<std::uint64_t>(offset)) ? offset : AVERROR(EIO);
 }
 
-int VideoMuxer::read_from_file(void* opaque, std::uint8_t* bytes, int size) {
-    VideoMuxer& muxer = *static_cast<VideoMuxer*>(opaque);
-    const std::ptrdiff_t read = muxer.file_.read_at(muxer.read_back_at_, bytes, static_cast<std::size_t>(size));
-    if (read < 0) return AVERROR(EIO);
-    if (read == 0) return AVERROR_EOF;
-    muxer.read_back_at_ += static_cast<std::uint64_t>(read);
-    return static_cast<int>(read);
-}
-
-std::int64_t VideoMuxer::seek_reading(void* opaque, std::int64_t offset, int whence) {
-    if (whence != SEEK_SET || offset < 0) return AVERROR(ENOSYS);
-    static_cast<VideoMuxer*>(opaque)->read_back_at_ = static_cast<std::uint64_t>(offset);
-    return offset;
-}
-
-// The muxer's way to open a file by name: MP4's faststart reopens its own
-// file to read it back while it moves the pictures up behind the index.
-// Nothing else is opened.
-int VideoMuxer::open_to_read_back(AVFormatContext* format, AVIOContext** io, const char*, int flags,
-                                  AVDictionary**) {
-    if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
-    VideoMuxer& muxer = *static_cast<VideoMuxer*>(format->opaque);
-    muxer.read_back_at_ = 0;
-    *io = muxer.file_io(false);
-    return *io ? 0 : AVERROR(ENOMEM);
-}
-
-int VideoMuxer::close_read_back(AVFormatContext*, AVIOContext* io) {
-    if (io) FfmpegFree{}(io);
-    return 0;
-}
-
-// The muxer's context on the file: for writing (seeking where the file
-// can), or for reading it back.
-AVIOContext* VideoMuxer::file_io(bool writing) {
+// The muxer's context on the file, seeking where the file can (to fill in
+// sizes and indexes at the end).
+AVIOContext* VideoMuxer::file_io() {
     auto* buffer = static_cast<unsigned char*>(ffmpeg().av_malloc(file_buffer_bytes));
     if (!buffer) return nullptr;
-    AVIOContext* io = writing ? ffmpeg().avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
-                                                            file_.seekable() ? seek_in_file : nullptr)
-                              : ffmpeg().avio_alloc_context(buffer, file_buffer_bytes, 0, this, read_from_file,
-                                                            nullptr, seek_reading);
+    AVIOContext* io = ffmpeg().avio_alloc_context(buffer, file_buffer_bytes, 1, this, nullptr, write_to_file,
+                                                  file_.seekable() ? seek_in_file : nullptr);
     if (!io) ffmpeg().av_free(buffer);
     return io;
 }
 
 bool VideoMuxer::start(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
-    if (format_->needs_seeking && !file_.seekable())
-        return fault_.record("an " + std::string(format_->extension) + " file cannot be written into a pipe");
-    context_->pb = file_io(true);
+    context_->pb = file_io();
     if (!context_->pb) return fault_.record("setting up the file", AVERROR(ENOMEM));
-    context_->opaque = this;
-    context_->io_open = open_to_read_back;
-    context_->io_close2 = close_read_back;
     waiting_.resize(context_->nb_streams);
-    if (!add_chapters(std::move(chapters), start_tick, end_tick))
-        return fault_.record("adding the chapters", AVERROR(ENOMEM));
     FfmpegOptions options;
     set_up_muxer(*format_, options);
-    const int header = ffmpeg().avformat_write_header(context_, options.get());
+    // Chapters after the set-up, before the header: the header holds them
+    // (Matroska's, for a pipe too), and the MP4 muxer makes no text track
+    // of them (video_formats.cpp).
+    const int initialised = ffmpeg().avformat_init_output(context_, options.get());
+    if (initialised < 0) return fault_.record("writing the header", initialised);
+    if (!add_chapters(std::move(chapters), start_tick, end_tick))
+        return fault_.record("adding the chapters", AVERROR(ENOMEM));
+    const int header = ffmpeg().avformat_write_header(context_, nullptr);
     if (header < 0) return fault_.record("writing the header", header);
     return true;
 }

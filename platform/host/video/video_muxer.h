@@ -43,11 +43,7 @@ public:
 private:
     static int write_to_file(void* opaque, std::uint8_t* bytes, int size);
     static std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence);
-    static int read_from_file(void* opaque, std::uint8_t* bytes, int size);
-    static std::int64_t seek_reading(void* opaque, std::int64_t offset, int whence);
-    static int open_to_read_back(AVFormatContext* format, AVIOContext** io, const char*, int flags, AVDictionary**);
-    static int close_read_back(AVFormatContext*, AVIOContext* io);
-    AVIOContext* file_io(bool writing);
+    AVIOContext* file_io();
     bool add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
     bool write_in_order(bool all);
 
@@ -55,7 +51,6 @@ private:
     EncoderFault& fault_;
     const VideoFormat* format_ = nullptr;
     AVFormatContext* context_ = nullptr;
-    std::uint64_t read_back_at_ = 0;  // where the muxer reads the file back (MP4's index moved to the front)
     // Packets wait, a queue a stream, until every stream has one: the
     // earliest goes first. The encoders run at their own paces (VP9's
     // segments arrive many seconds at a time); the file is in time order.

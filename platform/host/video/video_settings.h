@@ -43,6 +43,7 @@ struct MediaTags {
 using VideoChapters = std::vector<std::pair<std::uint64_t, std::string>>;
 
 struct VideoSettings {
+    std::string container{};  // "mp4", "webm", "mkv"; empty: as the file's name ends
     VideoFrameRate frame_rate = show_frame_rate;
     int scale = 1;  // 1 to video_scale_max: 800x600 times that
     VideoChroma chroma = VideoChroma::subsampled_420;
