@@ -158,7 +158,7 @@ void expect_sound_matches(const std::vector<float>& file, const std::vector<floa
     EXPECT_GT(match.correlation, min_correlation);
 }
 
-// The progress line as a log sees it: a line each tenth of the way, then the
+// The progress line as a log sees it: a line every few seconds, then the
 // last, each "video  P%  D/T frames ...", D rising to T.
 void expect_progress_to(const std::string& errors, std::uint64_t frames_total) {
     const std::regex line_form(
@@ -176,8 +176,7 @@ void expect_progress_to(const std::string& errors, std::uint64_t frames_total) {
         ++count;
     }
     EXPECT_EQ(last_done, frames_total);
-    EXPECT_GE(count, 2);
-    EXPECT_LE(count, 10);
+    EXPECT_GE(count, 1);
 }
 
 // ---- A part of the show: 601 frames, ticks 0 to 600.
@@ -477,8 +476,8 @@ TEST_F(VideoShowFaultTest, AWriteFaultMidWayIsReportedAndLeavesNothing) {
 TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
     const std::string path = scratch + "/stopped.mkv", errors = temp_path("stopped.txt");
     const pid_t child = start_intro({"--video", path}, errors, RLIM_INFINITY);
-    // Once the first tenth is done, Ctrl-C.
-    for (int waited = 0; read_text(errors).find("video  10%") == std::string::npos && waited < 6000; ++waited)
+    // Once the first line is written, Ctrl-C.
+    for (int waited = 0; read_text(errors).find("\n") == std::string::npos && waited < 6000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(child, SIGINT);
     const Ending ended = ending(child);
