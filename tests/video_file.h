@@ -177,6 +177,60 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     return result;
 }
 
+// A sound file's samples as a player plays them, one after another from its
+// first (after an encoder's priming, which the file says to leave out), at
+// the file's own rate, as floats.
+inline std::vector<float> decode_sound(const std::string& path, int& rate_hz) {
+    std::vector<float> sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return sound;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        avformat_close_input(&format);
+        return sound;
+    }
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    decoder->pkt_timebase = format->streams[index]->time_base;
+    avcodec_open2(decoder, codec, nullptr);
+    rate_hz = decoder->sample_rate;
+    SwrContext* to_float = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) >= 0) {
+            if (!to_float) {
+                AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+                swr_alloc_set_opts2(&to_float, &mono, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+                swr_init(to_float);
+            }
+            const std::size_t at = sound.size();
+            sound.resize(at + static_cast<std::size_t>(frame->nb_samples));
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(sound.data() + at)};
+            swr_convert(to_float, out, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
+                        frame->nb_samples);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(decoder, packet);
+            take();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    take();
+    swr_free(&to_float);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return sound;
+}
+
 // A PNG's pixels, through the same decoders.
 inline std::vector<Rgb> read_png_rgb(const std::string& path, int& width, int& height) {
     const DecodedVideo image = decode_video(path, 0, 1);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/version.h"
 #include "scratch_folder.h"
 #include "test_paths.h"
 #include "video_file.h"
@@ -500,6 +502,87 @@ TEST_F(VideoShowFaultTest, OutputsBesideTheVideoAreAsWithoutIt) {
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_GT(fs::file_size(alone), 100u * 682 * 2);  // 682.7 samples a tick
     EXPECT_EQ(read_text(beside), read_text(alone));
+}
+
+// ---- The music alone, and what every file says about itself.
+
+struct SoundCase {
+    const char* extension;
+    const char* codec;
+    int rate_hz;
+    double min_correlation;  // with the WAV's sound; 1: the very samples
+};
+
+void PrintTo(const SoundCase& sound, std::ostream* out) { *out << sound.extension; }
+
+class SoundFileTest : public ::testing::TestWithParam<SoundCase> {};
+
+// From a start point in scene 1, where the music plays: the file holds what
+// the WAV of the same run holds, from the same sample to the same end.
+TEST_P(SoundFileTest, HoldsTheMusicAsTheWavOfTheRunDoes) {
+    const SoundCase& sound = GetParam();
+    const std::string run = "--start t4500 --ticks 4700";
+    static const Wav wav = [&] {
+        const std::string path = temp_path("sound.wav");
+        EXPECT_EQ(run_intro("--headless --sound on " + run + " --wav " + quoted(path)).status, 0);
+        Wav read = read_wav(path);
+        fs::remove(path);
+        return read;
+    }();
+    const std::string path = temp_path(std::string("sound") + sound.extension);
+    const Outcome outcome = run_intro("--audio " + quoted(path) + " " + run);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    int rate_hz = 0;
+    const std::vector<float> played = decode_sound(path, rate_hz);
+    const std::string probed = ffprobe(path, "-show_entries stream=codec_name,sample_rate");
+    fs::remove(path);
+
+    EXPECT_NE(probed.find(std::string("codec_name=") + sound.codec + "\n"), std::string::npos) << probed;
+    EXPECT_EQ(rate_hz, sound.rate_hz);
+    const double wav_s = static_cast<double>(wav.samples.size()) / wav.rate_hz;
+    EXPECT_GT(wav_s, 199 * tick_s);
+    if (sound.min_correlation == 1) {
+        ASSERT_EQ(played.size(), wav.samples.size());
+        for (std::size_t i = 0; i < wav.samples.size(); ++i)
+            ASSERT_EQ(std::lround(played[i] * 32768), std::lround(wav.samples[i])) << "sample " << i;
+        return;
+    }
+    expect_sound_matches(played, at_48_khz(wav), 0.05, wav_s - 0.05, sound.min_correlation);
+    // As long, within a tick; MP3's decoder gives out whole frames of 1152.
+    const double played_s = static_cast<double>(played.size()) / rate_hz;
+    EXPECT_NEAR(played_s, wav_s, std::string(sound.extension) == ".mp3" ? 1152.0 / 48000 + tick_s : tick_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SoundFileTest,
+                         ::testing::Values(SoundCase{".flac", "flac", 49716, 1}, SoundCase{".wav", "pcm_s16le", 49716, 1},
+                                           SoundCase{".ogg", "vorbis", 48000, 0.99},
+                                           SoundCase{".opus", "opus", 48000, 0.99},
+                                           SoundCase{".mp3", "mp3", 48000, 0.99}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+// Title, year and the program, where players and file managers read them:
+// the container's tags, or the stream's (Ogg's comments).
+TEST(FileTagsTest, EveryFileSaysItsTitleYearAndProgram) {
+    ::setenv("SOURCE_DATE_EPOCH", "946684800", 1);  // 2000-01-01
+    for (const char* name : {"tags.mp4", "tags.webm", "tags.mkv", "tags.flac", "tags.ogg", "tags.opus", "tags.mp3",
+                             "tags.wav"}) {
+        const std::string path = temp_path(name);
+        const bool sound = !std::string(name).ends_with(".mp4") && !std::string(name).ends_with(".webm") &&
+                           !std::string(name).ends_with(".mkv");
+        const Outcome outcome = run_intro(std::string(sound ? "--audio " : "--video ") + quoted(path) + " --ticks 20");
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        std::string tags = ffprobe(path, "-show_entries format_tags:stream_tags");
+        fs::remove(path);
+        for (char& c : tags) c = static_cast<char>(std::tolower(c));
+        EXPECT_NE(tags.find("tag:title=intro\n"), std::string::npos) << name << tags;
+        EXPECT_NE(tags.find("tag:date=2000\n"), std::string::npos) << name << tags;
+        EXPECT_NE(tags.find(std::string("tag:comment=made by intro ") + intro::program_version +
+                            " from the show's own code\n"),
+                  std::string::npos)
+            << name << tags;
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // ---- The whole show, once.

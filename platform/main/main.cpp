@@ -23,6 +23,7 @@
 #include "platform/host/start_point.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_tags.h"
+#include "platform/host/video/sound_file.h"
 #include "platform/host/video/show_video.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
@@ -46,7 +47,7 @@ void complain(const std::string& what) { std::fprintf(stderr, "intro: %s\n", wha
 // Every file the options name, created before the show, so that a path that
 // cannot be written stops the run before anything starts.
 struct Outputs {
-    OutputFile hashes, wav, capture, video;
+    OutputFile hashes, wav, capture, video, audio;
     std::deque<OutputFile> screens;
     std::vector<ScreenShot> shots;
 };
@@ -63,6 +64,7 @@ void create_outputs(const Options& options, Outputs& outputs) {
     if (!options.wav_path.empty()) create(outputs.wav, "--wav", options.wav_path);
     if (!options.capture_path.empty()) create(outputs.capture, "--opl-capture", options.capture_path);
     if (!options.video_path.empty()) create(outputs.video, "--video", options.video_path);
+    if (!options.audio_path.empty()) create(outputs.audio, "--audio", options.audio_path);
     for (const auto& [tick, path] : options.screens) {
         create(outputs.screens.emplace_back(), "--screen-at " + std::to_string(tick), path);
         outputs.shots.push_back({tick, &outputs.screens.back()});
@@ -77,7 +79,7 @@ bool created(const OutputFile& file) { return file.stream() != nullptr; }
 // records of a whole run.
 void commit_outputs(Outputs& outputs, bool cut_short, std::vector<std::string>& problems) {
     std::vector<std::pair<OutputFile*, bool>> files;  // and whether it records the whole run
-    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video})
+    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video, &outputs.audio})
         files.emplace_back(file, true);
     for (OutputFile& file : outputs.screens) files.emplace_back(&file, false);
     std::string complaint;
@@ -106,11 +108,14 @@ void start_sound_files(const Options& options, Outputs& outputs) {
     attach_fm_ports();
     if (created(outputs.wav)) start_wav(outputs.wav, chip_sample_of_show_tick(options.start_tick));
     if (created(outputs.capture)) start_capture(outputs.capture, timer_clock_of_show_tick(options.start_tick));
+    // An encoder that will not open has failed its file, which says why.
+    if (created(outputs.audio)) start_show_sound_file(outputs.audio, options.start_tick, show_media_tags());
 }
 
 void finish_sound_files() {
     finish_wav();
     finish_capture();
+    finish_show_sound_file();
     detach_fm_ports();
 }
 
@@ -160,8 +165,9 @@ int play_headless(const Options& options) {
     setup.keys = options.keys;
     setup.screens = outputs.shots;
     setup.hashes = created(outputs.hashes) ? &outputs.hashes : nullptr;
-    // A video's run keeps standard output clear; its progress is on stderr.
-    setup.console = video ? nullptr : stdout;
+    // A run that makes a video or a sound file keeps standard output clear
+    // (a video's progress is on stderr).
+    setup.console = video || created(outputs.audio) ? nullptr : stdout;
     start_sound_files(options, outputs);
     if (video) start_video_file(options, outputs.video, setup);
     install_headless(setup);
@@ -287,6 +293,13 @@ int main(int argc, char** argv) {
     }
     if (!options.video_path.empty()) {
         const std::string unfit = check_video_path(options.video_path, options.video_format);
+        if (!unfit.empty()) {
+            complain(unfit);
+            return status_refused;
+        }
+    }
+    if (!options.audio_path.empty()) {
+        const std::string unfit = check_sound_path(options.audio_path);
         if (!unfit.empty()) {
             complain(unfit);
             return status_refused;

@@ -44,6 +44,9 @@ const char* const usage =
     "                         (VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
     "                         800x600, a chapter per scene, progress on stderr. Runs headless,\n"
     "                         --sound on unless told otherwise; --ticks and --key apply\n"
+    "  --audio FILE           the music alone, headless, from the start point, as fast as the\n"
+    "                         chip goes: .flac or .wav (the chip's samples at its 49716 Hz),\n"
+    "                         .ogg (Vorbis), .opus or .mp3 (48 kHz), with the show's tags\n"
     "  --video-format F       mp4, webm or mkv whatever the name says; --video - writes to\n"
     "                         standard output (mp4 as fragments, Matroska with its chapters)\n"
     "  --video-fps N          N frames a second (24 to 120, or N/D as 30000/1001) instead of\n"
@@ -262,6 +265,9 @@ void read_options(int argc, const char* const* argv, Options& options) {
         } else if (option == "--video") {
             options.video_path = value();
             if (options.video_path.empty()) throw Refusal{"--video needs a file name"};
+        } else if (option == "--audio") {
+            options.audio_path = value();
+            if (options.audio_path.empty()) throw Refusal{"--audio needs a file name"};
         } else if (option == "--video-format") {
             options.video_format = parse_video_format(value());
             video_tuned = true;
@@ -286,8 +292,9 @@ void read_options(int argc, const char* const* argv, Options& options) {
             throw Refusal{"--video - (standard output) needs --video-format mkv, webm or mp4"};
         options.video_path = "/dev/stdout";
     }
-    // A video is made on the virtual clock, and with the music unless told.
-    if (!options.video_path.empty()) {
+    // A video or a sound file is made on the virtual clock, and with the
+    // music unless told.
+    if (!options.video_path.empty() || !options.audio_path.empty()) {
         options.headless = true;
         if (!options.sound_answer) options.sound_answer = '1';
     }

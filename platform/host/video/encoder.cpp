@@ -137,7 +137,7 @@ struct VideoEncoder::State {
     }
 
     bool open() {
-        if (const std::string problem = video_format_problem(file->path(), settings.container); !problem.empty())
+        if (const std::string problem = video_format_problem(file->path(), settings.container, {MediaKind::video}); !problem.empty())
             return fault.record(problem);
         if (settings.scale < 1 || settings.scale > video_scale_max)
             return fault.record("picture scale " + std::to_string(settings.scale) + " is not 1 to " +
@@ -145,7 +145,7 @@ struct VideoEncoder::State {
         // Faults come back as one line each; the libraries' own chatter
         // would run through the progress line.
         ffmpeg().av_log_set_level(AV_LOG_QUIET);
-        format = video_format_for(file->path(), settings.container);
+        format = video_format_for(file->path(), settings.container, {MediaKind::video});
         if (!settings.chapters.empty() && settings.end_tick <= settings.start_tick)
             return fault.record("chapters need the tick where the picture ends");
         muxer = std::make_unique<VideoMuxer>(*file, fault);
@@ -154,7 +154,7 @@ struct VideoEncoder::State {
             if (tick >= settings.start_tick)
                 key_frames.push_back(video_frames_for_ticks(settings.frame_rate, tick - settings.start_tick));
         std::sort(key_frames.begin(), key_frames.end());
-        return muxer->open(*format, settings.tags) && open_picture() && sound->open(format->audio_codec) &&
+        return muxer->open(*format, settings.tags) && open_picture() && sound->open() &&
                muxer->start(settings.chapters, settings.start_tick, settings.end_tick);
     }
 

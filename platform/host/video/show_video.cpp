@@ -13,6 +13,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
+#include "platform/host/video/sound_file.h"
 #include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 
@@ -97,7 +98,38 @@ bool push_page(std::uint64_t tick, bool even_if_same) {
     return video.encoder->push_frame(tick, screen, phase);
 }
 
+// --audio's chip and encoder.
+struct ShowSoundFile {
+    std::unique_ptr<SoundFileEncoder> encoder;
+    ChipSamples sound;
+} sound_file;
+
+void sound_file_samples(std::uint64_t first_sample, const std::int16_t* samples, std::uint32_t count) {
+    sound_file.encoder->push(first_sample, samples, count);
+}
+
+void sound_file_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
+    chip_samples_write(sound_file.sound, timer_clock, reg, value, sound_file_samples);
+}
+
 }  // namespace
+
+bool start_show_sound_file(OutputFile& file, std::uint64_t start_tick, const MediaTags& tags) {
+    const std::uint64_t first_sample = chip_sample_of_show_tick(start_tick);
+    sound_file.encoder = SoundFileEncoder::open(file, first_sample, tags);
+    if (!sound_file.encoder) return false;
+    chip_samples_reset(sound_file.sound, first_sample);
+    add_fm_sink({sound_file_write});
+    return true;
+}
+
+void finish_show_sound_file() {
+    if (!sound_file.encoder) return;
+    const std::uint64_t end_sample = chip_sample_at(fm_clock_now(), Rounding::down);
+    chip_samples_render_to(sound_file.sound, end_sample, sound_file_samples);
+    sound_file.encoder->finish(end_sample);
+    sound_file.encoder.reset();
+}
 
 VideoChapters show_chapters(const Rehearsal& rehearsal) {
     VideoChapters chapters;

@@ -38,6 +38,14 @@ bool start_show_video(const ShowVideoSetup& setup);
 // The headless run's frame_done: the page as a frame, the sound up to this
 // tick, the progress line.
 void show_video_frame(std::uint64_t tick);
+// --audio: the music alone into `file` (created), from the chip sample of
+// `start_tick` on, with `tags`. Adds its sink to the FM ports (attached
+// first). False when the encoder would not open, with the file failed.
+bool start_show_sound_file(OutputFile& file, std::uint64_t start_tick, const MediaTags& tags);
+// The sound up to the current tick, as the WAV has it, and the file
+// completed, ready to commit. Nothing when none was started.
+void finish_show_sound_file();
+
 // The sound to the picture's end and the file completed, ready to commit,
 // and the progress line's last state. A fault on the way has failed the
 // file. Nothing when no video was started.

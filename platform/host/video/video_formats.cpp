@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/video/encoder.h"
 #include "platform/host/video/video_timestamps.h"
@@ -12,13 +13,42 @@ namespace intro::host {
 
 namespace {
 
-// The lossless form keeps the scaled picture as RGB, so that it decodes to
-// the very pixels shown.
+using enum MediaKind;
+
+// The lossless video keeps the scaled picture as RGB, so that it decodes to
+// the very pixels shown; so do the lossless sound files with the chip's
+// samples. Vorbis and MP3 take 48 kHz as the video's sound does, Opus needs it.
 constexpr VideoFormat formats[] = {
-    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, false},
-    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", true, true},
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_0RGB32, "flac", true, false},
+    {.extension = ".mp4", .muxer = "mp4", .kind = video, .video_codec = "libx264", .pixel_format = AV_PIX_FMT_YUV420P,
+     .audio_codec = "aac"},
+    {.extension = ".webm", .muxer = "webm", .kind = video, .video_codec = "libvpx-vp9",
+     .pixel_format = AV_PIX_FMT_YUV420P, .audio_codec = "libopus", .delay_in_track_header = true, .segmented = true},
+    {.extension = ".mkv", .muxer = "matroska", .kind = video, .video_codec = "ffv1", .pixel_format = AV_PIX_FMT_0RGB32,
+     .audio_codec = "flac", .delay_in_track_header = true},
+    {.extension = ".flac", .muxer = "flac", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "flac", .chip_rate = true},
+    {.extension = ".wav", .muxer = "wav", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "pcm_s16le", .chip_rate = true},
+    {.extension = ".ogg", .muxer = "ogg", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "libvorbis"},
+    {.extension = ".opus", .muxer = "opus", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "libopus"},
+    {.extension = ".mp3", .muxer = "mp3", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "libmp3lame"},
 };
+
+// The endings a kind of file may have, for the complaint about another.
+std::string endings(std::initializer_list<MediaKind> kinds, bool bare) {
+    std::string list;
+    std::vector<const char*> found;
+    for (const VideoFormat& format : formats)
+        if (std::find(kinds.begin(), kinds.end(), format.kind) != kinds.end()) found.push_back(format.extension);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i > 0) list += i + 1 == found.size() ? " or " : ", ";
+        list += bare ? found[i] + 1 : found[i];
+    }
+    return list;
+}
 
 // The encoders' settings. H.264 at CRF 12 keeps the half-block edges sharp
 // even where every block changes colour on every tick; "faster" spends its
@@ -69,27 +99,35 @@ AVPixelFormat picture_pixel_format(const VideoFormat& format, VideoChroma chroma
     return format.pixel_format;
 }
 
-const VideoFormat* video_format_for(const std::string& path, const std::string& named) {
-    for (const VideoFormat& format : formats)
+const VideoFormat* video_format_for(const std::string& path, const std::string& named,
+                                    std::initializer_list<MediaKind> kinds) {
+    for (const VideoFormat& format : formats) {
+        if (std::find(kinds.begin(), kinds.end(), format.kind) == kinds.end()) continue;
         if (named.empty() ? ends_with_ignoring_case(path, format.extension) : named == format.extension + 1)
             return &format;
+    }
     return nullptr;
 }
 
-std::string video_format_problem(const std::string& path, const std::string& named) {
-    const VideoFormat* format = video_format_for(path, named);
-    if (!format && !named.empty()) return "unknown video format '" + named + "' (mp4, mkv or webm)";
-    if (!format) return "unknown video format (the name must end in .mp4, .mkv or .webm)";
+std::string video_format_problem(const std::string& path, const std::string& named,
+                                 std::initializer_list<MediaKind> kinds) {
+    const VideoFormat* format = video_format_for(path, named, kinds);
+    const char* what = *kinds.begin() == sound ? "sound" : "video";
+    if (!format && !named.empty())
+        return std::string("unknown ") + what + " format '" + named + "' (" + endings(kinds, true) + ")";
+    if (!format)
+        return std::string("unknown ") + what + " format (the name must end in " + endings(kinds, false) + ")";
     std::string reason;
     const FfmpegLibrary* loaded = ffmpeg_library(reason);
     if (!loaded) return "cannot load FFmpeg: " + reason;
     for (const char* codec : {format->video_codec, format->audio_codec})
-        if (!loaded->avcodec_find_encoder_by_name(codec)) return std::string("this FFmpeg has no ") + codec + " encoder";
+        if (codec && !loaded->avcodec_find_encoder_by_name(codec))
+            return std::string("this FFmpeg has no ") + codec + " encoder";
     return {};
 }
 
 std::string check_video_path(const std::string& path, const std::string& format_name) {
-    const std::string problem = video_format_problem(path, format_name);
+    const std::string problem = video_format_problem(path, format_name, {video});
     return problem.empty() ? problem : path + ": " + problem;
 }
 
@@ -116,12 +154,15 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
         options.set("profile", settings.chroma == VideoChroma::full_444 ? "high444" : "high");
 }
 
-void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder) {
-    codec.sample_rate = video_audio_rate_hz;
-    codec.sample_fmt = encoder.sample_fmts ? encoder.sample_fmts[0] : AV_SAMPLE_FMT_S16;
+void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder, const VideoFormat& format) {
+    const std::uint32_t rate_hz = format.chip_rate ? opl_sample_rate_hz : video_audio_rate_hz;
+    codec.sample_rate = static_cast<int>(rate_hz);
+    codec.sample_fmt = format.chip_rate ? AV_SAMPLE_FMT_S16
+                       : encoder.sample_fmts ? encoder.sample_fmts[0]
+                                             : AV_SAMPLE_FMT_S16;
     ffmpeg().av_channel_layout_default(&codec.ch_layout, 1);
     codec.bit_rate = audio_bit_rate;
-    codec.time_base = {1, static_cast<int>(video_audio_rate_hz)};
+    codec.time_base = {1, static_cast<int>(rate_hz)};
 }
 
 void set_up_muxer(const VideoFormat& format, FfmpegOptions& options) {

@@ -14,11 +14,11 @@ constexpr int any_frame_samples = 4096;
 
 }  // namespace
 
-bool VideoSound::open(const char* codec_name) {
-    AVCodecContext* made = encoder_.allocate(codec_name, muxer_.wants_global_header());
+bool VideoSound::open() {
+    AVCodecContext* made = encoder_.allocate(format_.audio_codec, muxer_.wants_global_header());
     if (!made) return false;
     AVCodecContext& c = *made;
-    set_up_sound_encoder(c, *c.codec);
+    set_up_sound_encoder(c, *c.codec, format_);
     FfmpegOptions options;
     if (!encoder_.open(options)) return false;
     const AVStream* stream = muxer_.add_stream(c, "the sound");
@@ -37,6 +37,7 @@ bool VideoSound::open(const char* codec_name) {
 
     queued_.reset(ffmpeg().av_audio_fifo_alloc(c.sample_fmt, 1, frame_samples_ * 4));
     if (!queued_) return fault_.record("allocating the sound queue", AVERROR(ENOMEM));
+    if (format_.chip_rate) return true;
 
     // The chip's true rate is 105 MHz / (88 x 24), 49715.9 Hz; giving the
     // resampler both rates times 88 x 24 keeps that ratio exact over the
@@ -76,6 +77,18 @@ bool VideoSound::encode_queued(std::uint64_t limit, bool final) {
 bool VideoSound::resample(const std::int16_t* samples, std::uint64_t count) {
     static const std::int16_t silence[4096] = {};
     const AVSampleFormat format = encoder_.context().sample_fmt;
+    if (!resampler_) {
+        // At the chip's rate the samples go in as they are; its tail is none.
+        while (count > 0) {
+            const int chunk = static_cast<int>(std::min<std::uint64_t>(count, std::size(silence)));
+            void* in = const_cast<std::int16_t*>(samples ? samples : silence);
+            if (ffmpeg().av_audio_fifo_write(queued_.get(), &in, chunk) < chunk)
+                return fault_.record("queueing the sound", AVERROR(ENOMEM));
+            count -= static_cast<std::uint64_t>(chunk);
+            if (samples) samples += chunk;
+        }
+        return true;
+    }
     do {
         const int chunk = static_cast<int>(std::min<std::uint64_t>(count, std::size(silence)));
         const int out_capacity = ffmpeg().swr_get_out_samples(resampler_.get(), chunk);
