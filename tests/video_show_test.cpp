@@ -585,6 +585,137 @@ TEST(FileTagsTest, EveryFileSaysItsTitleYearAndProgram) {
     ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
+// ---- Short clips: scene 3's first 301 ticks, looping.
+
+constexpr int clip_start = 6910;  // scene 3's first frame
+constexpr int clip_last = clip_start + 300;
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
+    return value;
+}
+
+// The screen of each tick asked for, as the VGA shows it, scaled as a file
+// holds it.
+std::vector<std::vector<Rgb>> screens_at(const std::vector<int>& ticks) {
+    std::string arguments = "--headless --sound off --start t" + std::to_string(clip_start) + " --ticks " +
+                            std::to_string(clip_last);
+    for (const int tick : ticks)
+        arguments += " --screen-at " + std::to_string(tick) + ":" + quoted(temp_path("at" + std::to_string(tick) + ".png"));
+    EXPECT_EQ(run_intro(arguments).status, 0);
+    std::vector<std::vector<Rgb>> screens;
+    for (const int tick : ticks) {
+        const std::string png = temp_path("at" + std::to_string(tick) + ".png");
+        int width = 0, height = 0;
+        screens.push_back(as_in_file(read_png_rgb(png, width, height)));
+        fs::remove(png);
+    }
+    return screens;
+}
+
+// The tick on screen at the start of frame `k` of a clip at `fps`.
+int tick_of_frame(std::size_t k, double fps) {
+    return clip_start + static_cast<int>(std::floor(static_cast<double>(k) / fps / tick_s + 1e-9));
+}
+
+std::string clip_arguments(const std::string& path) {
+    return "--video " + quoted(path) + " --start scene3 --ticks " + std::to_string(clip_last);
+}
+
+// A GIF counts in hundredths: its 50 frames a second are two each, the
+// last lasting to the clip's end, so 301 ticks last their own time within
+// a frame; every frame the screen of its time in the text colours, pixel
+// for pixel; looping for ever.
+TEST(ClipTest, AGifKeepsTheShowsTimeAndItsColours) {
+    const std::string path = temp_path("clip.gif");
+    const Outcome outcome = run_intro(clip_arguments(path));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const std::vector<std::size_t> probes = {0, 100, 206};
+    const DecodedVideo file = decode_video(path, 0, 207);
+    const std::string probed = ffprobe(path, "-show_entries format=duration");
+    const std::string bytes = read_bytes(path);
+    fs::remove(path);
+
+    const std::size_t frames = 207;  // 301 ticks at 50 a second, rounded up
+    ASSERT_EQ(file.frame_times_s.size(), frames);
+    for (std::size_t k = 0; k < frames; ++k) ASSERT_NEAR(file.frame_times_s[k], static_cast<double>(k) / 50, 1e-6);
+    const double duration_s = std::stod(probed.substr(probed.find('=') + 1));
+    EXPECT_NEAR(duration_s, 301 * tick_s, 1.0 / 50) << probed;
+    // The looping extension, with a count of 0: for ever.
+    const std::size_t loop = bytes.find("NETSCAPE2.0");
+    ASSERT_NE(loop, std::string::npos);
+    EXPECT_EQ(little_endian(bytes, loop + 13, 2), 0u);
+    std::vector<int> ticks;
+    for (const std::size_t k : probes) ticks.push_back(tick_of_frame(k, 50));
+    const std::vector<std::vector<Rgb>> screens = screens_at(ticks);
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_TRUE(same_pixels(file.frames[probes[i]], screens[i])) << "frame " << probes[i] << ", tick " << ticks[i];
+}
+
+// APNG and WebP keep the show's own rate: a frame per tick (WebP merges
+// the ticks that change nothing), the last lasting its tick; looping.
+TEST(ClipTest, AnApngAndAWebpKeepEveryTick) {
+    const std::string apng = temp_path("clip.apng"), webp = temp_path("clip.webp");
+    for (const std::string& path : {apng, webp}) {
+        const Outcome outcome = run_intro(clip_arguments(path));
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    }
+    const DecodedVideo file = decode_video(apng, 0, 301);
+    const std::string png_bytes = read_bytes(apng), webp_bytes = read_bytes(webp);
+    fs::remove(apng);
+
+    ASSERT_EQ(file.frame_times_s.size(), 301u);
+    for (std::size_t k = 0; k < 301; ++k) ASSERT_NEAR(file.frame_times_s[k], static_cast<double>(k) * tick_s, 0.0005);
+    const std::size_t control = png_bytes.find("acTL");
+    ASSERT_NE(control, std::string::npos);
+    EXPECT_EQ(png_bytes.substr(control + 8, 4), std::string(4, '\0'));  // plays: 0, for ever
+    const std::vector<std::vector<Rgb>> screens = screens_at({clip_start, clip_start + 150});
+    EXPECT_TRUE(same_pixels(file.frames[0], screens[0]));
+    EXPECT_TRUE(same_pixels(file.frames[150], screens[1]));
+
+    // WebP: its frames' durations (ms) add up to the clip's time, and it loops.
+    ASSERT_EQ(webp_bytes.substr(8, 4), "WEBP");
+    std::uint64_t duration_ms = 0;
+    int loops = -1;
+    for (std::size_t at = 12; at + 8 <= webp_bytes.size();) {
+        const std::string chunk = webp_bytes.substr(at, 4);
+        const std::uint32_t size = little_endian(webp_bytes, at + 4, 4);
+        if (chunk == "ANIM") loops = static_cast<int>(little_endian(webp_bytes, at + 12, 2));
+        if (chunk == "ANMF") duration_ms += little_endian(webp_bytes, at + 8 + 12, 3);
+        at += 8 + size + (size & 1);
+    }
+    EXPECT_EQ(loops, 0);
+    EXPECT_NEAR(static_cast<double>(duration_ms) / 1000, 301 * tick_s, tick_s);
+    // Its first frame, pixel for pixel, through libwebp's own tools.
+    const std::string first = temp_path("first.webp"), first_png = temp_path("first.png");
+    if (std::system(("webpmux -get frame 1 " + quoted(webp) + " -o " + quoted(first) + " >/dev/null 2>&1 && dwebp " +
+                     quoted(first) + " -o " + quoted(first_png) + " >/dev/null 2>&1")
+                        .c_str()) == 0) {
+        int width = 0, height = 0;
+        EXPECT_TRUE(same_pixels(read_png_rgb(first_png, width, height), screens[0]));
+    } else {
+        ADD_FAILURE() << "webpmux and dwebp (Debian's webp) are needed to read the WebP back";
+    }
+    fs::remove(webp);
+    fs::remove(first);
+    fs::remove(first_png);
+}
+
+TEST_F(VideoShowFaultTest, AClipLongerThanHalfAMinuteIsRefused) {
+    const Outcome outcome = run_intro("--video " + quoted(scratch + "/long.gif") + " --start scene3");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.errors.find("a clip lasts at most 30 s"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("--ticks"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_TRUE(fs::is_empty(scratch));
+}
+
 // ---- The whole show, once.
 
 // Scene 0 ends with its beat 576 on tick 1 + 575 x 4 = 2301, so scene 1

@@ -1,5 +1,7 @@
 #include "platform/main/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -43,7 +45,9 @@ const char* const usage =
     "  --video FILE           the show as a video file with its sound: .mp4 (H.264, AAC), .webm\n"
     "                         (VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
     "                         800x600, a chapter per scene, progress on stderr. Runs headless,\n"
-    "                         --sound on unless told otherwise; --ticks and --key apply\n"
+    "                         --sound on unless told otherwise; --ticks and --key apply.\n"
+    "                         .gif, .apng or .webp: a looping clip of at most 30 s, silent, in\n"
+    "                         the text colours (a GIF at 50 frames a second)\n"
     "  --audio FILE           the music alone, headless, from the start point, as fast as the\n"
     "                         chip goes: .flac or .wav (the chip's samples at its 49716 Hz),\n"
     "                         .ogg (Vorbis), .opus or .mp3 (48 kHz), with the show's tags\n"
@@ -58,6 +62,9 @@ const char* const usage =
     "  --help                 this text\n";
 
 namespace {
+
+constexpr std::uint32_t gif_fps_max = 50;
+constexpr std::uint64_t clip_seconds_max = 30;
 
 // Thrown by the readers below and caught in parse_options: the complaint.
 struct Refusal {
@@ -197,6 +204,40 @@ VideoChroma parse_video_chroma(std::string_view text) {
     throw Refusal{"--video-chroma takes 420 or 444, not '" + std::string(text) + "'"};
 }
 
+bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A short clip (.gif, .apng, .webp) of the stretch asked for: at most half
+// a minute, silent, and a GIF at 50 frames a second at most, since players
+// hold a frame shorter than two hundredths for a tenth of a second.
+void check_clip(Options& options, bool rate_given) {
+    const std::string& path = options.video_path;
+    const bool gif = ends_with_ignoring_case(path, ".gif");
+    if (!gif && !ends_with_ignoring_case(path, ".apng") && !ends_with_ignoring_case(path, ".webp")) {
+        if (options.video_chroma == VideoChroma::full_444 && ends_with_ignoring_case(path, ".mkv"))
+            throw Refusal{"--video-chroma: an .mkv keeps every pixel as RGB; 444 is for .mp4 and .webm"};
+        return;
+    }
+    if (options.video_chroma == VideoChroma::full_444)
+        throw Refusal{"--video-chroma: a clip keeps the text colours themselves; 444 is for .mp4 and .webm"};
+    if (gif && !rate_given) options.video_frame_rate = {gif_fps_max};
+    if (gif && static_cast<std::uint64_t>(options.video_frame_rate.frames) >
+                   std::uint64_t{gif_fps_max} * options.video_frame_rate.seconds)
+        throw Refusal{"--video-fps: a GIF plays at most " + std::to_string(gif_fps_max) +
+                      " frames a second (players hold shorter frames for a tenth of a second)"};
+    const std::uint64_t last = std::min(options.stop_after_tick.value_or(show_last_tick()), show_last_tick());
+    const std::uint64_t ticks = last + 1 - std::min(last + 1, options.start_tick);
+    const std::uint64_t most = convert_events(length_at_rate(1), clip_seconds_max, show_tick, Rounding::down);
+    if (ticks > most)
+        throw Refusal{"--video " + path + ": a clip lasts at most " + std::to_string(clip_seconds_max) +
+                      " s and this stretch lasts " + show_time_text(ticks) + "; choose its end with --ticks (" +
+                      std::to_string(most) + " ticks from the start at most)"};
+    if (!options.sound_answer) options.sound_answer = '0';
+}
+
 // The run is played to its start point without keys and records nothing
 // before it: a key (handled in the pass of its tick), a screen or the tick
 // limit before it could not be followed.
@@ -216,7 +257,7 @@ void check_against_start_point(const Options& options) {
 }
 
 void read_options(int argc, const char* const* argv, Options& options) {
-    bool video_tuned = false;
+    bool video_tuned = false, video_rate_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         auto value = [&]() -> std::string_view {
@@ -273,7 +314,7 @@ void read_options(int argc, const char* const* argv, Options& options) {
             video_tuned = true;
         } else if (option == "--video-fps") {
             options.video_frame_rate = parse_video_frame_rate(value());
-            video_tuned = true;
+            video_tuned = video_rate_given = true;
         } else if (option == "--video-scale") {
             options.video_scale = parse_video_scale(value());
             video_tuned = true;
@@ -286,6 +327,7 @@ void read_options(int argc, const char* const* argv, Options& options) {
     }
     if (video_tuned && options.video_path.empty())
         throw Refusal{"--video-fps, --video-scale, --video-chroma and --video-format need --video"};
+    check_clip(options, video_rate_given);
     // "-" is standard output, where a pipe cannot say what it wants.
     if (options.video_path == "-") {
         if (options.video_format.empty())

@@ -137,7 +137,8 @@ struct VideoEncoder::State {
     }
 
     bool open() {
-        if (const std::string problem = video_format_problem(file->path(), settings.container, {MediaKind::video}); !problem.empty())
+        const std::initializer_list<MediaKind> kinds = {MediaKind::video, MediaKind::clip};
+        if (const std::string problem = video_format_problem(file->path(), settings.container, kinds); !problem.empty())
             return fault.record(problem);
         if (settings.scale < 1 || settings.scale > video_scale_max)
             return fault.record("picture scale " + std::to_string(settings.scale) + " is not 1 to " +
@@ -145,17 +146,17 @@ struct VideoEncoder::State {
         // Faults come back as one line each; the libraries' own chatter
         // would run through the progress line.
         ffmpeg().av_log_set_level(AV_LOG_QUIET);
-        format = video_format_for(file->path(), settings.container, {MediaKind::video});
-        if (!settings.chapters.empty() && settings.end_tick <= settings.start_tick)
-            return fault.record("chapters need the tick where the picture ends");
+        format = video_format_for(file->path(), settings.container, kinds);
+        if ((!settings.chapters.empty() || format->kind == MediaKind::clip) && settings.end_tick <= settings.start_tick)
+            return fault.record("chapters and clips need the tick where the picture ends");
         muxer = std::make_unique<VideoMuxer>(*file, fault);
-        sound = std::make_unique<VideoSound>(*format, *muxer, fault);
+        if (format->audio_codec) sound = std::make_unique<VideoSound>(*format, *muxer, fault);
         for (const auto& [tick, title] : settings.chapters)
             if (tick >= settings.start_tick)
                 key_frames.push_back(video_frames_for_ticks(settings.frame_rate, tick - settings.start_tick));
         std::sort(key_frames.begin(), key_frames.end());
-        return muxer->open(*format, settings.tags) && open_picture() && sound->open() &&
-               muxer->start(settings.chapters, settings.start_tick, settings.end_tick);
+        return muxer->open(*format, settings.tags) && open_picture() && (!sound || sound->open()) &&
+               muxer->start(settings);
     }
 
     // The picture's encoder, as the stream's and every segment's.
@@ -311,6 +312,7 @@ struct VideoEncoder::State {
 
     bool push_audio(std::uint64_t first_sample, const std::int16_t* samples, std::size_t count) {
         if (fault.happened()) return give_up();
+        if (!sound) return true;  // a clip has none
         const std::uint64_t start_of_file = first_chip_sample(settings.start_tick);
         if (first_sample < start_of_file) {
             const std::uint64_t dropped = std::min<std::uint64_t>(start_of_file - first_sample, count);
@@ -336,10 +338,10 @@ struct VideoEncoder::State {
         SoundJob last_sound;
         last_sound.limit = sound_to_picture_end();
         last_sound.last = true;
-        if (!pictures.push(std::move(last_picture)) || !sounds.push(std::move(last_sound))) return give_up();
+        if (!pictures.push(std::move(last_picture)) || (sound && !sounds.push(std::move(last_sound)))) return give_up();
         drawing_thread.join();
         if (picture_thread.joinable()) picture_thread.join();
-        sound_thread.join();
+        if (sound_thread.joinable()) sound_thread.join();
         // A write that failed is the file's own fault, already told.
         if (fault.happened() || file->failed()) return give_up();
         if (!muxer->finish()) return give_up();
@@ -365,7 +367,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(OutputFile& file, const VideoSe
     }
     s.drawing_thread = std::thread([&s] { s.run_drawing(); });
     if (!s.segments) s.picture_thread = std::thread([&s] { s.run_pictures(); });
-    s.sound_thread = std::thread([&s] { s.run_sound(); });
+    if (s.sound) s.sound_thread = std::thread([&s] { s.run_sound(); });
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(state)));
 }
 

@@ -57,7 +57,7 @@ std::unique_ptr<SoundFileEncoder> SoundFileEncoder::open(OutputFile& file, std::
     s.format = video_format_for(file.path(), {}, {MediaKind::sound});
     s.muxer = std::make_unique<VideoMuxer>(file, s.fault);
     s.sound = std::make_unique<VideoSound>(*s.format, *s.muxer, s.fault);
-    if (!s.muxer->open(*s.format, tags) || !s.sound->open() || !s.muxer->start({}, 0, 0)) return nullptr;
+    if (!s.muxer->open(*s.format, tags) || !s.sound->open() || !s.muxer->start({})) return nullptr;
     return std::unique_ptr<SoundFileEncoder>(new SoundFileEncoder(std::move(state)));
 }
 

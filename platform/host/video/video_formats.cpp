@@ -25,6 +25,12 @@ constexpr VideoFormat formats[] = {
      .pixel_format = AV_PIX_FMT_YUV420P, .audio_codec = "libopus", .delay_in_track_header = true, .segmented = true},
     {.extension = ".mkv", .muxer = "matroska", .kind = video, .video_codec = "ffv1", .pixel_format = AV_PIX_FMT_0RGB32,
      .audio_codec = "flac", .delay_in_track_header = true},
+    {.extension = ".gif", .muxer = "gif", .kind = clip, .video_codec = "gif", .pixel_format = AV_PIX_FMT_PAL8,
+     .audio_codec = nullptr},
+    {.extension = ".apng", .muxer = "apng", .kind = clip, .video_codec = "apng", .pixel_format = AV_PIX_FMT_PAL8,
+     .audio_codec = nullptr},
+    {.extension = ".webp", .muxer = "webp", .kind = clip, .video_codec = "libwebp_anim",
+     .pixel_format = AV_PIX_FMT_RGB32, .audio_codec = nullptr},
     {.extension = ".flac", .muxer = "flac", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
      .audio_codec = "flac", .chip_rate = true},
     {.extension = ".wav", .muxer = "wav", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
@@ -80,6 +86,8 @@ constexpr CodecOption codec_options[] = {
     {"ffv1", "level", "3"},
     {"ffv1", "slices", "16"},
     {"ffv1", "g", "1"},
+    // A clip's WebP keeps every pixel, as the GIF and the APNG do.
+    {"libwebp_anim", "lossless", "1"},
 };
 
 constexpr std::int64_t audio_bit_rate = 128000;
@@ -127,7 +135,7 @@ std::string video_format_problem(const std::string& path, const std::string& nam
 }
 
 std::string check_video_path(const std::string& path, const std::string& format_name) {
-    const std::string problem = video_format_problem(path, format_name, {video});
+    const std::string problem = video_format_problem(path, format_name, {video, clip});
     return problem.empty() ? problem : path + ": " + problem;
 }
 
@@ -142,7 +150,7 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
     codec.gop_size = static_cast<int>(key_frame_seconds * av_q2d(codec.framerate));
     // VP9's segments run side by side, an encoder a core.
     codec.thread_count = format.segmented ? 1 : 0;
-    if (codec.pix_fmt != AV_PIX_FMT_0RGB32) {
+    if (codec.pix_fmt == AV_PIX_FMT_YUV420P || codec.pix_fmt == AV_PIX_FMT_YUV444P) {
         codec.colorspace = AVCOL_SPC_BT709;
         codec.color_primaries = AVCOL_PRI_BT709;
         codec.color_trc = AVCOL_TRC_BT709;
@@ -165,7 +173,25 @@ void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder, const V
     codec.time_base = {1, static_cast<int>(rate_hz)};
 }
 
-void set_up_muxer(const VideoFormat& format, FfmpegOptions& options) {
+void set_up_muxer(const VideoFormat& format, const VideoSettings& settings, FfmpegOptions& options) {
+    // A clip loops for ever, and its last frame lasts to the clip's end:
+    // a GIF counts in hundredths, its delays the differences of the frames'
+    // times rounded to them, so that the clip keeps the show's time.
+    if (format.kind == clip) {
+        options.set(std::strcmp(format.muxer, "apng") == 0 ? "plays" : "loop", "0");
+        const EventLength frame = frame_length(settings.frame_rate);
+        const std::uint64_t frames = video_frames_for_ticks(settings.frame_rate, settings.end_tick - settings.start_tick);
+        if (std::strcmp(format.muxer, "gif") == 0 && frames > 0) {
+            const EventLength hundredth = length_at_rate(100);
+            const std::uint64_t last_delay = convert_events(frame, frames, hundredth, Rounding::nearest) -
+                                             convert_events(frame, frames - 1, hundredth, Rounding::nearest);
+            options.set("final_delay", std::to_string(last_delay).c_str());
+        }
+        if (std::strcmp(format.muxer, "apng") == 0) {
+            const AVRational length = time_base_of(frame);
+            options.set("final_delay", (std::to_string(length.num) + "/" + std::to_string(length.den)).c_str());
+        }
+    }
     // MP4 in fragments, a key frame's interval each, behind an index that
     // comes first: players start before the file is loaded, as with a
     // faststart file, and a pipe can take it. A faststart file would also

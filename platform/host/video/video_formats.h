@@ -56,6 +56,6 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
 // sample format (16 bits at the chip's rate).
 void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder, const VideoFormat& format);
 // The muxer's options for the header.
-void set_up_muxer(const VideoFormat& format, FfmpegOptions& options);
+void set_up_muxer(const VideoFormat& format, const VideoSettings& settings, FfmpegOptions& options);
 
 }  // namespace intro::host

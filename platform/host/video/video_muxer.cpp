@@ -75,18 +75,18 @@ AVIOContext* VideoMuxer::file_io() {
     return io;
 }
 
-bool VideoMuxer::start(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {
+bool VideoMuxer::start(const VideoSettings& settings) {
     context_->pb = file_io();
     if (!context_->pb) return fault_.record("setting up the file", AVERROR(ENOMEM));
     waiting_.resize(context_->nb_streams);
     FfmpegOptions options;
-    set_up_muxer(*format_, options);
+    set_up_muxer(*format_, settings, options);
     // Chapters after the set-up, before the header: the header holds them
     // (Matroska's, for a pipe too), and the MP4 muxer makes no text track
     // of them (video_formats.cpp).
     const int initialised = ffmpeg().avformat_init_output(context_, options.get());
     if (initialised < 0) return fault_.record("writing the header", initialised);
-    if (!add_chapters(std::move(chapters), start_tick, end_tick))
+    if (!add_chapters(settings.chapters, settings.start_tick, settings.end_tick))
         return fault_.record("adding the chapters", AVERROR(ENOMEM));
     const int header = ffmpeg().avformat_write_header(context_, nullptr);
     if (header < 0) return fault_.record("writing the header", header);

@@ -31,9 +31,9 @@ public:
     bool wants_global_header() const;
     // A stream for an opened encoder; nullptr with the fault recorded.
     AVStream* add_stream(const AVCodecContext& codec, const std::string& what);
-    // The header, once every stream is added, with the chapters between
-    // `start_tick` and `end_tick` (exclusive) on the file's clock.
-    bool start(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
+    // The header, once every stream is added, with the settings' chapters
+    // between its start and end ticks on the file's clock.
+    bool start(const VideoSettings& settings);
     // One encoded packet, stamped for its stream; from any thread.
     bool write(AVPacket& packet);
     // The packets still held, then the index. The encoding threads have

@@ -65,6 +65,9 @@ bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
     source_column_.resize(static_cast<std::size_t>(codec.width));
     for (int x = 0; x < codec.width; ++x) source_column_[x] = x * video_source_width / codec.width;
     source_row_ = target_rows_source(codec.height);
+    // WebP's pixels are opaque; the others' top byte is ignored.
+    opaque_ = codec.pix_fmt == AV_PIX_FMT_RGB32 ? 0xFF000000u : 0;
+    palette_ = codec.pix_fmt == AV_PIX_FMT_PAL8;
     if (codec.pix_fmt != AV_PIX_FMT_YUV420P && codec.pix_fmt != AV_PIX_FMT_YUV444P) return true;
     full_chroma_ = codec.pix_fmt == AV_PIX_FMT_YUV444P;
     upper_indices_.resize(static_cast<std::size_t>(codec.width));
@@ -99,7 +102,9 @@ void PictureDrawer::draw(const SourcePicture& picture, AVFrame& frame) {
                            screen.phase, rendered_.data(), vga_width);
         source.indices = rendered_.data();
     }
-    if (converter_ && !source.pixels) {
+    if (palette_) {
+        draw_palette(source, frame);
+    } else if (converter_ && !source.pixels) {
         draw_yuv(source, frame);
     } else if (converter_) {
         scale(source, *scaled_);
@@ -121,12 +126,12 @@ void PictureDrawer::scale(Source source, AVFrame& target) const {
             std::memcpy(row, row - target.linesize[0] / 4, static_cast<std::size_t>(target.width) * 4);
         } else if (source.pixels) {
             const std::uint32_t* from = source.pixels + source_start;
-            for (int x = 0; x < target.width; ++x) row[x] = from[source_column_[x]];
+            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | from[source_column_[x]];
         } else if (source.indices) {
             const std::uint8_t* from = source.indices + source_start;
-            for (int x = 0; x < target.width; ++x) row[x] = palette_pixels[from[source_column_[x]] & 15];
+            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | palette_pixels[from[source_column_[x]] & 15];
         } else {
-            std::fill_n(row, target.width, 0u);
+            std::fill_n(row, target.width, opaque_);
         }
     }
 }
@@ -141,6 +146,17 @@ void PictureDrawer::target_indices(Source source, int y, std::uint8_t* row) cons
     }
     const std::uint8_t* from = source.indices + static_cast<std::size_t>(source_row_[y]) * video_source_width;
     for (std::size_t x = 0; x < width; ++x) row[x] = from[source_column_[x]] & 15;
+}
+
+// A clip's palette is the text colours, every one opaque (GIF's encoder
+// takes a clear entry for the pixels a frame leaves as they were): the
+// picture needs no other colour and no dithering. Pixels given as such are
+// not palette colours; a clip is made of text pages.
+void PictureDrawer::draw_palette(Source source, AVFrame& frame) const {
+    auto* palette = reinterpret_cast<std::uint32_t*>(frame.data[1]);
+    for (int i = 0; i < AVPALETTE_COUNT; ++i)
+        palette[i] = 0xFF000000u | (i < static_cast<int>(palette_pixels.size()) ? palette_pixels[i] : 0);
+    for (int y = 0; y < frame.height; ++y) target_indices(source, y, frame.data[0] + y * frame.linesize[0]);
 }
 
 // Palette indices straight to YUV. At 4:2:0 each chroma sample is the mean

@@ -49,6 +49,7 @@ private:
     void scale(Source source, AVFrame& target) const;
     void target_indices(Source source, int y, std::uint8_t* row) const;
     void draw_yuv(Source source, AVFrame& frame);
+    void draw_palette(Source source, AVFrame& frame) const;
 
     std::vector<std::uint8_t> rendered_;                       // a text page's picture
 
@@ -57,6 +58,8 @@ private:
     std::vector<int> source_column_, source_row_;              // of each target column and row
     std::vector<std::uint8_t> upper_indices_, lower_indices_;  // two target rows, for 4:2:0 chroma
     bool full_chroma_ = false;                                 // 4:4:4
+    bool palette_ = false;                                     // a clip's 256-colour frames
+    std::uint32_t opaque_ = 0;                                 // the alpha of 32-bit pixels
 };
 
 }  // namespace intro::host
