@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/scene_clock.h"
 #include "data/tables.h"
@@ -58,6 +60,9 @@ std::string letter_text(std::uint8_t code) {
     return signs[glyph - pen_glyph];
 }
 
+// A blank shows nothing; its dots (a quotation mark) do.
+bool TypedTextWatcher::visible(const Letter& letter) { return (letter.code & 0x1F) != 0 || (letter.code & diaeresis); }
+
 bool TypedTextWatcher::letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code) const {
     if (!inside(x, y)) return false;
     for (int glyph = 0; glyph < glyph_count; ++glyph) {
@@ -69,78 +74,92 @@ bool TypedTextWatcher::letter_at(const std::uint8_t* canvas, int x, int y, std::
 }
 
 // Whether the frame of this pass shows every letter of `row` whole: the
-// canvas as that frame drew it holds its glyph and dots, and the page shows
-// them through the window.
+// canvas as that frame drew it holds its glyphs and dots, and the page shows
+// them, in their columns, some rows up: the overlay's window shows canvas
+// row overlay_row at the top, the noise bands their own rows.
 bool TypedTextWatcher::shown(const Row& row, const WriterView& view) const {
     const std::uint8_t* canvas = canvas_before_.data();
     for (const Letter& letter : row.letters) {
-        if ((letter.code & 0x1F) == 0 && !(letter.code & diaeresis)) continue;  // a blank shows nothing
         std::uint8_t now = 0;
-        if (!letter_at(canvas, letter.x, letter.y, now) || now != letter.code) return false;
-        for (int r = (letter.code & diaeresis) ? -1 : 0; r < glyph_rows; ++r) {
-            const int canvas_row = letter.y + r;
-            const int page_row = canvas_row - view.overlay_row;
-            for (int j = 0; j < glyph_width; ++j) {
-                const std::uint8_t bits = canvas[canvas_row * canvas_columns + letter.x + j];
-                if (bits == 0) continue;
-                if (page_row < 0 || page_row >= text_rows) return false;
-                const TextCell& cell = view.page[page_row * text_columns + letter.x + j];
-                if (cell.character != half_block || (cell.attribute & bits) != bits) return false;
+        if (visible(letter) && (!letter_at(canvas, letter.x, letter.y, now) || now != letter.code)) return false;
+    }
+    const auto shows_at = [&](int rows_up) {
+        for (const Letter& letter : row.letters) {
+            if (!visible(letter)) continue;
+            for (int r = (letter.code & diaeresis) ? -1 : 0; r < glyph_rows; ++r) {
+                const int canvas_row = letter.y + r;
+                const int page_row = canvas_row - rows_up;
+                for (int j = 0; j < glyph_width; ++j) {
+                    const std::uint8_t bits = canvas[canvas_row * canvas_columns + letter.x + j];
+                    if (bits == 0) continue;
+                    if (page_row < 0 || page_row >= text_rows) return false;
+                    const TextCell& cell = view.page[page_row * text_columns + letter.x + j];
+                    if (cell.character != half_block || (cell.attribute & bits) != bits) return false;
+                }
             }
         }
-    }
-    return true;
+        return true;
+    };
+    if (shows_at(overlay_row_before_)) return true;
+    for (int rows_up = 0; rows_up < canvas_rows; ++rows_up)
+        if (rows_up != overlay_row_before_ && shows_at(rows_up)) return true;
+    return false;
 }
 
 void TypedTextWatcher::after_pass(std::uint64_t tick, const WriterView& view) {
-    // This pass's frame was drawn from the canvas as the pass before left it.
-    if (canvas_before_.empty()) canvas_before_.assign(view.canvas, view.canvas + canvas_columns * canvas_rows);
-    for (Row& row : rows_) {
-        if (row.ended || row.typed.first_tick > tick) continue;
-        if (shown(row, view)) {
-            row.shown = true;
-        } else if (row.shown) {
-            row.typed.end_tick = tick;
-            row.ended = true;
-        }
+    // This pass's frame was drawn from the canvas and the window as the
+    // pass before left them.
+    if (canvas_before_.empty()) {
+        canvas_before_.assign(view.canvas, view.canvas + canvas_columns * canvas_rows);
+        overlay_row_before_ = view.overlay_row;
     }
+    last_tick_ = tick;
+    for (Row& row : rows_)
+        if (row.typed.first_tick <= tick && shown(row, view)) row.last_shown = tick;
 
-    // A letter typed: the pen moved and stands drawn one glyph on.
+    // A letter typed: the pen moved one glyph on from where it stood, or
+    // (a newline in the same beat) stands drawn one glyph on from a letter.
     const int pen_x = view.pen_x, pen_y = view.pen_y;
-    const bool moved = pen_x != pen_x_ || pen_y != pen_y_;
-    if (moved && inside(pen_x, pen_y) && box_is_glyph(view.canvas, pen_x, pen_y, pen_glyph)) {
-        // Where the letter went: a glyph back, or before the wrap.
-        const int candidates[2][2] = {{pen_x - glyph_width, pen_y}, {pen_x + wrap_columns - glyph_width, pen_y - row_step}};
-        const int* chosen = nullptr;
-        std::uint8_t code = 0;
-        for (const auto& at : candidates)
-            if (at[0] == pen_x_ && at[1] == pen_y_ && letter_at(view.canvas, at[0], at[1], code)) chosen = at;
-        for (const auto& at : candidates)
-            if (!chosen && letter_at(view.canvas, at[0], at[1], code)) chosen = at;
-        if (chosen) {
-            letter_at(view.canvas, chosen[0], chosen[1], code);
-            Row* row = rows_.empty() ? nullptr : &rows_.back();
-            if (!row || row->typed.scene != view.scene || row->letters.back().y != chosen[1] ||
-                row->next_x != chosen[0] || row->ended) {
-                rows_.push_back({});
-                row = &rows_.back();
-                row->typed.scene = view.scene;
-                row->typed.first_tick = tick + 1;
-            }
-            row->letters.push_back({chosen[0], chosen[1], code});
-            row->next_x = chosen[0] + glyph_width;
+    const auto step = [](int x, int y) {
+        return x + glyph_width > column_max ? std::pair{x + glyph_width - wrap_columns, y + row_step}
+                                            : std::pair{x + glyph_width, y};
+    };
+    std::uint8_t code = 0;
+    std::optional<std::pair<int, int>> typed_at;
+    if (pen_x_ >= 0 && std::pair{pen_x, pen_y} == step(pen_x_, pen_y_) && letter_at(view.canvas, pen_x_, pen_y_, code)) {
+        typed_at = std::pair{pen_x_, pen_y_};
+    } else if ((pen_x != pen_x_ || pen_y != pen_y_) && inside(pen_x, pen_y) &&
+               box_is_glyph(view.canvas, pen_x, pen_y, pen_glyph)) {
+        for (const auto& at : {std::pair{pen_x - glyph_width, pen_y},
+                               std::pair{pen_x + wrap_columns - glyph_width, pen_y - row_step}})
+            if (!typed_at && step(at.first, at.second) == std::pair{pen_x, pen_y} &&
+                letter_at(view.canvas, at.first, at.second, code))
+                typed_at = at;
+    }
+    if (typed_at) {
+        const auto [x, y] = *typed_at;
+        Row* row = rows_.empty() ? nullptr : &rows_.back();
+        if (!row || row->typed.scene != view.scene || row->letters.back().y != y || row->next_x != x) {
+            rows_.push_back({});
+            row = &rows_.back();
+            row->typed.scene = view.scene;
+            row->typed.first_tick = tick + 1;
         }
+        row->letters.push_back({x, y, code});
+        row->next_x = x + glyph_width;
     }
     pen_x_ = pen_x;
     pen_y_ = pen_y;
+    overlay_row_before_ = view.overlay_row;
     canvas_before_.assign(view.canvas, view.canvas + canvas_columns * canvas_rows);
 }
 
 std::vector<TypedRow> TypedTextWatcher::finish(std::uint64_t end_tick) {
     std::vector<TypedRow> typed;
     for (Row& row : rows_) {
-        if (!row.shown) continue;
-        if (!row.ended) row.typed.end_tick = end_tick;
+        if (!row.last_shown) continue;
+        // Still on the last frame: on until the run's end.
+        row.typed.end_tick = *row.last_shown == last_tick_ ? end_tick : std::min(*row.last_shown + 1, end_tick);
         std::string text;
         for (const Letter& letter : row.letters) {
             const std::string letter_string = letter_text(letter.code);

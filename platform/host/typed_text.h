@@ -6,13 +6,16 @@
 // A row is one line of letters on the screen, as the writer's pen lays
 // them: a text that wraps makes two rows. It begins with the first frame
 // that shows its first letter (the pass after the beat that typed it) and
-// ends with the first frame that no longer shows all of its letters whole:
-// a dissolve, a clear, a picture over them, the window scrolled past them.
+// ends after the last frame that shows all of its letters whole: then a
+// dissolve, a clear, a picture over them or the window scrolled past them
+// has taken it away for good. (A frame in between that hides it, a noise
+// band sliding over to the next line, does not end it.)
 // Letters count as shown where the page holds the half block with every
 // bit of the letter's cell set (the effects OR the canvas over their own
 // colours).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ namespace intro::host {
 struct TypedRow {
     int scene = 0;
     std::uint64_t first_tick = 0;  // the first frame showing its first letter
-    std::uint64_t end_tick = 0;    // the first frame not showing it whole (or the run's end)
+    std::uint64_t end_tick = 0;    // the frame after the last that shows it whole (or the run's end)
     std::string text;              // UTF-8 as typed: capitals, Ä and Ö, - ! 8 1 ", spaces between words
 };
 
@@ -56,14 +59,16 @@ private:
         TypedRow typed;
         std::vector<Letter> letters;
         int next_x = 0;
-        bool shown = false;  // some frame has shown it whole
-        bool ended = false;
+        std::optional<std::uint64_t> last_shown;  // the last frame that showed it whole
     };
     bool letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code) const;
     bool shown(const Row& row, const WriterView& view) const;
+    static bool visible(const Letter& letter);
 
     std::vector<Row> rows_;
     std::vector<std::uint8_t> canvas_before_;  // as the pass's frame drew it
+    int overlay_row_before_ = 0;
+    std::uint64_t last_tick_ = 0;
     int pen_x_ = -1, pen_y_ = -1;
 };
 

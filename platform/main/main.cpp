@@ -21,6 +21,7 @@
 #include "platform/host/output_file.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/start_point.h"
+#include "platform/host/subtitles.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_tags.h"
 #include "platform/host/video/sound_file.h"
@@ -47,7 +48,7 @@ void complain(const std::string& what) { std::fprintf(stderr, "intro: %s\n", wha
 // Every file the options name, created before the show, so that a path that
 // cannot be written stops the run before anything starts.
 struct Outputs {
-    OutputFile hashes, wav, capture, video, audio;
+    OutputFile hashes, wav, capture, video, audio, subtitles;
     std::deque<OutputFile> screens;
     std::vector<ScreenShot> shots;
 };
@@ -65,6 +66,7 @@ void create_outputs(const Options& options, Outputs& outputs) {
     if (!options.capture_path.empty()) create(outputs.capture, "--opl-capture", options.capture_path);
     if (!options.video_path.empty()) create(outputs.video, "--video", options.video_path);
     if (!options.audio_path.empty()) create(outputs.audio, "--audio", options.audio_path);
+    if (!options.subtitles_path.empty()) create(outputs.subtitles, "--subtitles", options.subtitles_path);
     for (const auto& [tick, path] : options.screens) {
         create(outputs.screens.emplace_back(), "--screen-at " + std::to_string(tick), path);
         outputs.shots.push_back({tick, &outputs.screens.back()});
@@ -79,7 +81,8 @@ bool created(const OutputFile& file) { return file.stream() != nullptr; }
 // records of a whole run.
 void commit_outputs(Outputs& outputs, bool cut_short, std::vector<std::string>& problems) {
     std::vector<std::pair<OutputFile*, bool>> files;  // and whether it records the whole run
-    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video, &outputs.audio})
+    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video, &outputs.audio,
+                              &outputs.subtitles})
         files.emplace_back(file, true);
     for (OutputFile& file : outputs.screens) files.emplace_back(&file, false);
     std::string complaint;
@@ -119,8 +122,46 @@ void finish_sound_files() {
     detach_fm_ports();
 }
 
+// The run played once beforehand (rehearsal.h): its length and its scenes,
+// and the show's typed rows placed on it for the subtitles.
+void rehearse_run(const Options& options, bool with_subtitles, Rehearsal& rehearsal, std::vector<SubtitleCue>& cues) {
+    HeadlessSetup run;
+    run.sound_answer = options.sound_answer.value_or('0');
+    run.stop_after_tick = options.stop_after_tick;
+    run.keys = options.keys;
+    std::vector<TypedRow> rows;
+    std::string why;
+    if (!rehearse(run, rehearsal, why) || (with_subtitles && !typed_rows_of_the_show(rows, why))) {
+        complain("cannot rehearse the run: " + why);
+        std::exit(status_failed);
+    }
+    cues = subtitle_cues(rows, rehearsal, options.start_tick);
+}
+
+void write_subtitles(const Options& options, OutputFile& file, const std::vector<SubtitleCue>& cues) {
+    SubtitleFormat format{};
+    subtitle_format_for(file.path(), format);
+    const std::string text = subtitle_file_text(cues, options.start_tick, format);
+    file.write(text.data(), text.size());
+}
+
+// --subtitles alone: the file, as --scenes prints its table.
+int write_subtitles_alone(const Options& options) {
+    OutputFile file;
+    create(file, "--subtitles", options.subtitles_path);
+    Rehearsal rehearsal;
+    std::vector<SubtitleCue> cues;
+    rehearse_run(options, true, rehearsal, cues);
+    write_subtitles(options, file, cues);
+    std::string complaint;
+    if (file.commit(complaint)) return 0;
+    complain(complaint);
+    return status_failed;
+}
+
 // --video: every frame of the run, with its sound, into the file.
-void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
+void start_video_file(const Options& options, OutputFile& file, const Rehearsal& rehearsal,
+                      const std::vector<SubtitleCue>& cues, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
     video.settings.container = options.video_format;
@@ -129,16 +170,7 @@ void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& s
     video.settings.chroma = options.video_chroma;
     video.settings.start_tick = options.start_tick;
     video.settings.tags = show_media_tags();
-    // The run played once beforehand: its length and its scenes.
-    HeadlessSetup run;
-    run.sound_answer = *options.sound_answer;
-    run.stop_after_tick = options.stop_after_tick;
-    run.keys = options.keys;
-    Rehearsal rehearsal;
-    if (std::string why; !rehearse(run, rehearsal, why)) {
-        complain("cannot rehearse the run for --video: " + why);
-        std::exit(status_failed);
-    }
+    video.settings.subtitles = cues;
     video.last_tick = rehearsal.last_tick;
     video.settings.chapters = show_chapters(rehearsal);
     video.settings.end_tick = rehearsal.last_tick + 1;
@@ -169,7 +201,11 @@ int play_headless(const Options& options) {
     // (a video's progress is on stderr).
     setup.console = video || created(outputs.audio) ? nullptr : stdout;
     start_sound_files(options, outputs);
-    if (video) start_video_file(options, outputs.video, setup);
+    Rehearsal rehearsal;
+    std::vector<SubtitleCue> cues;
+    if (video || created(outputs.subtitles)) rehearse_run(options, true, rehearsal, cues);
+    if (created(outputs.subtitles)) write_subtitles(options, outputs.subtitles, cues);
+    if (video) start_video_file(options, outputs.video, rehearsal, cues, setup);
     install_headless(setup);
     intro::run_intro();
     const bool cut_short = an_output_failed();
@@ -291,6 +327,7 @@ int main(int argc, char** argv) {
         std::fputs(scenes_table().c_str(), stdout);
         return 0;
     }
+    if (!options.subtitles_path.empty() && !options.headless) return write_subtitles_alone(options);
     if (!options.video_path.empty()) {
         const std::string unfit = check_video_path(options.video_path, options.video_format);
         if (!unfit.empty()) {

@@ -51,6 +51,9 @@ const char* const usage =
     "  --audio FILE           the music alone, headless, from the start point, as fast as the\n"
     "                         chip goes: .flac or .wav (the chip's samples at its 49716 Hz),\n"
     "                         .ogg (Vorbis), .opus or .mp3 (48 kHz), with the show's tags\n"
+    "  --subtitles FILE       the words the show types, timed, in Finnish and English, as\n"
+    "                         .vtt or .srt; alone it writes the file and exits, with\n"
+    "                         --headless or --video that of the run (keys and all)\n"
     "  --video-format F       mp4, webm or mkv whatever the name says; --video - writes to\n"
     "                         standard output (mp4 as fragments, Matroska with its chapters)\n"
     "  --video-fps N          N frames a second (24 to 120, or N/D as 30000/1001) instead of\n"
@@ -309,6 +312,11 @@ void read_options(int argc, const char* const* argv, Options& options) {
         } else if (option == "--audio") {
             options.audio_path = value();
             if (options.audio_path.empty()) throw Refusal{"--audio needs a file name"};
+        } else if (option == "--subtitles") {
+            options.subtitles_path = value();
+            if (!ends_with_ignoring_case(options.subtitles_path, ".vtt") &&
+                !ends_with_ignoring_case(options.subtitles_path, ".srt"))
+                throw Refusal{"--subtitles: the file name must end in .vtt or .srt"};
         } else if (option == "--video-format") {
             options.video_format = parse_video_format(value());
             video_tuned = true;

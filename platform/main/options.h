@@ -28,6 +28,7 @@ struct Options {
     std::string capture_path;  // ends in .dro or .raw
     std::string video_path;    // a headless run into this file (standard output: /dev/stdout)
     std::string audio_path;    // the music alone, headless (.flac, .wav, .ogg, .opus, .mp3)
+    std::string subtitles_path;  // .vtt or .srt; alone, written without playing
     std::string video_format;  // mp4, webm or mkv, whatever the name; needed for standard output
     VideoFrameRate video_frame_rate;  // else a frame per tick
     int video_scale = 1;              // 1: 800x600 ... 4: 3200x2400

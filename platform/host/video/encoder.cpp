@@ -156,7 +156,7 @@ struct VideoEncoder::State {
                 key_frames.push_back(video_frames_for_ticks(settings.frame_rate, tick - settings.start_tick));
         std::sort(key_frames.begin(), key_frames.end());
         return muxer->open(*format, settings.tags) && open_picture() && (!sound || sound->open()) &&
-               muxer->start(settings);
+               muxer->add_subtitle_streams(settings) && muxer->start(settings);
     }
 
     // The picture's encoder, as the stream's and every segment's.

@@ -26,6 +26,7 @@ namespace intro::host {
     F(av_get_bytes_per_sample) F(av_log_set_level) F(av_malloc) F(av_mallocz) F(av_realloc_array) F(av_reduce)       \
     F(av_samples_set_silence) F(av_strerror) F(av_packet_alloc) F(av_packet_free) F(av_packet_rescale_ts)            \
     F(av_packet_move_ref) F(av_packet_unref) F(av_compare_ts) F(av_write_frame) F(avformat_init_output)            \
+    F(av_new_packet) F(av_rescale_q)                                                                                 \
     F(avcodec_alloc_context3) F(avcodec_find_encoder_by_name) F(avcodec_free_context) F(avcodec_open2)               \
     F(avcodec_parameters_from_context) F(avcodec_receive_packet) F(avcodec_send_frame)                               \
     F(av_interleaved_write_frame) F(av_write_trailer) F(avformat_alloc_output_context2) F(avformat_free_context)     \

@@ -20,11 +20,12 @@ using enum MediaKind;
 // samples. Vorbis and MP3 take 48 kHz as the video's sound does, Opus needs it.
 constexpr VideoFormat formats[] = {
     {.extension = ".mp4", .muxer = "mp4", .kind = video, .video_codec = "libx264", .pixel_format = AV_PIX_FMT_YUV420P,
-     .audio_codec = "aac"},
+     .audio_codec = "aac", .subtitle_codec = AV_CODEC_ID_MOV_TEXT},
     {.extension = ".webm", .muxer = "webm", .kind = video, .video_codec = "libvpx-vp9",
-     .pixel_format = AV_PIX_FMT_YUV420P, .audio_codec = "libopus", .delay_in_track_header = true, .segmented = true},
+     .pixel_format = AV_PIX_FMT_YUV420P, .audio_codec = "libopus", .delay_in_track_header = true, .segmented = true,
+     .subtitle_codec = AV_CODEC_ID_WEBVTT, .english_subtitles_only = true},
     {.extension = ".mkv", .muxer = "matroska", .kind = video, .video_codec = "ffv1", .pixel_format = AV_PIX_FMT_0RGB32,
-     .audio_codec = "flac", .delay_in_track_header = true},
+     .audio_codec = "flac", .delay_in_track_header = true, .subtitle_codec = AV_CODEC_ID_SUBRIP},
     {.extension = ".gif", .muxer = "gif", .kind = clip, .video_codec = "gif", .pixel_format = AV_PIX_FMT_PAL8,
      .audio_codec = nullptr},
     {.extension = ".apng", .muxer = "apng", .kind = clip, .video_codec = "apng", .pixel_format = AV_PIX_FMT_PAL8,

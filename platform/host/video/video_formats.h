@@ -32,6 +32,10 @@ struct VideoFormat {
     // The sound at the chip's own rate, its very samples (as the WAV has
     // them); else resampled to 48 kHz.
     bool chip_rate = false;
+    // The typed words as text streams, Finnish and English (WebM takes one
+    // language, the English); none for AV_CODEC_ID_NONE.
+    AVCodecID subtitle_codec = AV_CODEC_ID_NONE;
+    bool english_subtitles_only = false;
 };
 
 // The encoder's pixel format for `format` at `chroma` (RGB stays RGB).

@@ -13,6 +13,67 @@ namespace {
 
 // The muxer's writes reach the file in pieces of this size.
 constexpr int file_buffer_bytes = 1 << 16;
+// Cue times in milliseconds.
+constexpr AVRational subtitle_time_base = {1, 1000};
+
+// MP4's text sample description (3GPP timed text, tx3g): white text centred
+// at the bottom on no background, in a sans-serif font of the player's.
+std::vector<std::uint8_t> timed_text_description() {
+    static const char font[] = "Sans-Serif";
+    const std::uint8_t font_length = sizeof font - 1;
+    std::vector<std::uint8_t> bytes = {
+        0, 0, 0, 0,        // display flags
+        1, 0xFF,           // justified: centre, bottom
+        0, 0, 0, 0,        // background: clear
+        0, 0, 0, 0, 0, 0, 0, 0,  // text box: the player's
+        0, 0, 0, 0,        // style from the first character to the last
+        0, 1,              // font 1
+        0, 18,             // plain, 18 point
+        0xFF, 0xFF, 0xFF, 0xFF,  // white
+    };
+    const std::uint32_t table_size = 8 + 2 + 2 + 1 + font_length;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(table_size >> shift));
+    for (const char c : {'f', 't', 'a', 'b'}) bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.insert(bytes.end(), {0, 1, 0, 1, font_length});
+    bytes.insert(bytes.end(), font, font + font_length);
+    return bytes;
+}
+
+// A timed text of one language.
+struct TimedText {
+    std::uint64_t first_tick, end_tick;
+    std::string text;
+};
+
+std::vector<TimedText> texts_of(const std::vector<SubtitleCue>& cues, bool english) {
+    std::vector<TimedText> texts;
+    for (const SubtitleCue& cue : cues) {
+        const std::string& text = english ? cue.english : cue.finnish;
+        if (!text.empty()) texts.push_back({cue.first_tick, cue.end_tick, text});
+    }
+    return texts;
+}
+
+// MP4's timed text shows one sample at a time, one after another: each
+// stretch between two cue times shows every row on the screen then, a line
+// each, in the order typed, and an empty sample fills each stretch with
+// none, from the start to the end. (Its muxer, in fragments, otherwise
+// puts in empty samples of its own that end the cues at the wrong times.)
+std::vector<TimedText> one_at_a_time(const std::vector<TimedText>& texts, std::uint64_t start_tick,
+                                     std::uint64_t end_tick) {
+    std::vector<std::uint64_t> times = {start_tick, end_tick};
+    for (const TimedText& text : texts) times.insert(times.end(), {text.first_tick, text.end_tick});
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    std::vector<TimedText> stretches;
+    for (std::size_t i = 0; i + 1 < times.size(); ++i) {
+        std::string lines;
+        for (const TimedText& text : texts)
+            if (text.first_tick <= times[i] && times[i] < text.end_tick) lines += (lines.empty() ? "" : "\n") + text.text;
+        if (times[i] >= start_tick && times[i + 1] <= end_tick) stretches.push_back({times[i], times[i + 1], lines});
+    }
+    return stretches;
+}
 
 }  // namespace
 
@@ -75,6 +136,72 @@ AVIOContext* VideoMuxer::file_io() {
     return io;
 }
 
+bool VideoMuxer::add_subtitle_streams(const VideoSettings& settings) {
+    if (format_->subtitle_codec == AV_CODEC_ID_NONE || settings.subtitles.empty()) return true;
+    for (const bool english : {false, true}) {
+        if (!english && format_->english_subtitles_only) continue;
+        AVStream* stream = ffmpeg().avformat_new_stream(context_, nullptr);
+        if (!stream) return fault_.record("adding the subtitles", AVERROR(ENOMEM));
+        stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        stream->codecpar->codec_id = format_->subtitle_codec;
+        // MP4's muxer ends a timed text when another stream's packet comes
+        // after it, comparing their times as plain numbers: on the
+        // picture's time base, the finest of the file's, no other stream's
+        // numbers run ahead of the text's.
+        stream->time_base =
+            format_->subtitle_codec == AV_CODEC_ID_MOV_TEXT ? context_->streams[0]->time_base : subtitle_time_base;
+        // Off unless the viewer asks.
+        stream->disposition = 0;
+        ffmpeg().av_dict_set(&stream->metadata, "language", english ? "eng" : "fin", 0);
+        ffmpeg().av_dict_set(&stream->metadata, "title", english ? "English" : "Suomeksi", 0);
+        if (format_->subtitle_codec == AV_CODEC_ID_MOV_TEXT) {
+            const std::vector<std::uint8_t> description = timed_text_description();
+            auto* extradata = static_cast<std::uint8_t*>(
+                ffmpeg().av_mallocz(description.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!extradata) return fault_.record("adding the subtitles", AVERROR(ENOMEM));
+            std::copy(description.begin(), description.end(), extradata);
+            stream->codecpar->extradata = extradata;
+            stream->codecpar->extradata_size = static_cast<int>(description.size());
+        }
+        subtitles_.push_back({stream->index, english});
+    }
+    return true;
+}
+
+// Every cue as a packet of its stream, on the time base the header chose:
+// the text itself (MP4's with its length before it).
+bool VideoMuxer::queue_subtitles(const VideoSettings& settings) {
+    const bool sized = format_->subtitle_codec == AV_CODEC_ID_MOV_TEXT;
+    for (const Subtitles& subtitles : subtitles_) {
+        const AVStream& stream = *context_->streams[subtitles.stream];
+        std::vector<TimedText> texts = texts_of(settings.subtitles, subtitles.english);
+        if (sized) texts = one_at_a_time(texts, settings.start_tick, settings.end_tick);
+        for (const TimedText& cue : texts) {
+            const std::string& text = cue.text;
+            Owned<AVPacket> packet(ffmpeg().av_packet_alloc());
+            const int size = static_cast<int>(text.size()) + (sized ? 2 : 0);
+            if (!packet || ffmpeg().av_new_packet(packet.get(), size) < 0)
+                return fault_.record("adding the subtitles", AVERROR(ENOMEM));
+            std::uint8_t* data = packet->data;
+            if (sized) {
+                *data++ = static_cast<std::uint8_t>(text.size() >> 8);
+                *data++ = static_cast<std::uint8_t>(text.size());
+            }
+            std::copy(text.begin(), text.end(), data);
+            const auto at = [&](std::uint64_t tick) {
+                return ffmpeg().av_rescale_q(static_cast<std::int64_t>(cue_ms(tick, settings.start_tick)),
+                                             subtitle_time_base, stream.time_base);
+            };
+            packet->pts = packet->dts = at(cue.first_tick);
+            packet->duration = at(cue.end_tick) - packet->pts;
+            packet->stream_index = subtitles.stream;
+            packet->flags |= AV_PKT_FLAG_KEY;
+            waiting_[static_cast<std::size_t>(subtitles.stream)].push_back(std::move(packet));
+        }
+    }
+    return true;
+}
+
 bool VideoMuxer::start(const VideoSettings& settings) {
     context_->pb = file_io();
     if (!context_->pb) return fault_.record("setting up the file", AVERROR(ENOMEM));
@@ -90,7 +217,8 @@ bool VideoMuxer::start(const VideoSettings& settings) {
         return fault_.record("adding the chapters", AVERROR(ENOMEM));
     const int header = ffmpeg().avformat_write_header(context_, nullptr);
     if (header < 0) return fault_.record("writing the header", header);
-    return true;
+    std::lock_guard lock(lock_);
+    return queue_subtitles(settings);
 }
 
 bool VideoMuxer::write(AVPacket& packet) {
@@ -110,7 +238,7 @@ bool VideoMuxer::write_in_order(bool all) {
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
             auto& queue = waiting_[i];
             if (queue.empty()) {
-                if (all) continue;
+                if (all || is_subtitles(static_cast<int>(i))) continue;
                 return true;
             }
             if (!earliest) {
@@ -128,6 +256,10 @@ bool VideoMuxer::write_in_order(bool all) {
         earliest->pop_front();
         if (written < 0) return fault_.record("writing", written);
     }
+}
+
+bool VideoMuxer::is_subtitles(int stream) const {
+    return std::any_of(subtitles_.begin(), subtitles_.end(), [&](const Subtitles& s) { return s.stream == stream; });
 }
 
 bool VideoMuxer::add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick) {

@@ -31,6 +31,9 @@ public:
     bool wants_global_header() const;
     // A stream for an opened encoder; nullptr with the fault recorded.
     AVStream* add_stream(const AVCodecContext& codec, const std::string& what);
+    // The settings' subtitles as streams of the format's text (none where
+    // it has none), before the header.
+    bool add_subtitle_streams(const VideoSettings& settings);
     // The header, once every stream is added, with the settings' chapters
     // between its start and end ticks on the file's clock.
     bool start(const VideoSettings& settings);
@@ -46,6 +49,15 @@ private:
     AVIOContext* file_io();
     bool add_chapters(VideoChapters chapters, std::uint64_t start_tick, std::uint64_t end_tick);
     bool write_in_order(bool all);
+    bool queue_subtitles(const VideoSettings& settings);
+    bool is_subtitles(int stream) const;
+
+    // A subtitle stream and the language of its texts.
+    struct Subtitles {
+        int stream;
+        bool english;
+    };
+    std::vector<Subtitles> subtitles_;
 
     OutputFile& file_;
     EncoderFault& fault_;
@@ -54,6 +66,8 @@ private:
     // Packets wait, a queue a stream, until every stream has one: the
     // earliest goes first. The encoders run at their own paces (VP9's
     // segments arrive many seconds at a time); the file is in time order.
+    // The subtitles are queued whole before the first packet, and a stream
+    // of them that has run out holds nothing back.
     std::mutex lock_;
     std::vector<std::deque<Owned<AVPacket>>> waiting_;
 };

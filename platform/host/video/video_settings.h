@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/show_clock.h"
 #include "platform/pc/timebase.h"
 
 namespace intro::host {
@@ -42,6 +43,22 @@ struct MediaTags {
 // (tick, title): a chapter from that tick to the next one's.
 using VideoChapters = std::vector<std::pair<std::uint64_t, std::string>>;
 
+// A line of the show's typed words, in both languages (subtitles.h).
+struct SubtitleCue {
+    std::uint64_t first_tick;  // of the run: the first frame showing it
+    std::uint64_t end_tick;    // the first frame not showing it
+    std::string finnish;
+    std::string english;
+};
+
+// A cue's time in a file: milliseconds from the frame of `start_tick` to
+// that of `tick`, rounded to the nearest.
+constexpr std::uint64_t cue_ms(std::uint64_t tick, std::uint64_t start_tick) {
+    constexpr std::uint64_t ns_per_ms = ns_per_second / ms_per_second;
+    return divide_exactly(ticks_to_ns(tick - start_tick, show_tick.timer_clocks, Rounding::nearest), ns_per_ms,
+                          Rounding::nearest);
+}
+
 struct VideoSettings {
     std::string container{};  // "mp4", "webm", "mkv"; empty: as the file's name ends
     VideoFrameRate frame_rate = show_frame_rate;
@@ -54,6 +71,9 @@ struct VideoSettings {
     // With chapters, the tick after the last frame: where the last one ends.
     VideoChapters chapters{};
     std::uint64_t end_tick = 0;
+    // The typed words: an MP4 and a Matroska file carry them in both
+    // languages, a WebM in English; none is on unless the viewer asks.
+    std::vector<SubtitleCue> subtitles{};
 };
 
 // One frame of a file at `rate`, as the timebase counts events.
