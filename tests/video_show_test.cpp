@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -502,6 +503,132 @@ TEST_F(VideoShowFaultTest, OutputsBesideTheVideoAreAsWithoutIt) {
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_GT(fs::file_size(alone), 100u * 682 * 2);  // 682.7 samples a tick
     EXPECT_EQ(read_text(beside), read_text(alone));
+}
+
+// ---- Rates, sizes, colours, copies and pipes.
+
+// Any rate from 24 to 120 as the container states it, and sizes to 4x.
+TEST(VideoShowRunTest, RatesAndSizesAsAsked) {
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* rate;
+        int width, height;
+    } cases[] = {
+        {"rate30.mp4", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"rate30.webm", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"rate30.mkv", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"ntsc.mp4", "--video-fps 30000/1001", "r_frame_rate=30000/1001", 800, 600},
+        {"rate24.mkv", "--video-fps 24", "r_frame_rate=24/1", 800, 600},
+        {"rate120.mp4", "--video-fps 120", "r_frame_rate=120/1", 800, 600},
+        {"scale3.mp4", "--video-scale 3", "r_frame_rate=1640625/22528", 2400, 1800},
+        {"scale4.mp4", "--video-scale 4", "r_frame_rate=1640625/22528", 3200, 2400},
+    };
+    for (const auto& c : cases) {
+        const std::string path = temp_path(c.name);
+        const Outcome outcome = run_intro("--video " + quoted(path) + " --ticks 20 " + c.arguments);
+        ASSERT_EQ(outcome.status, 0) << c.name << outcome.errors;
+        const std::string probed = ffprobe(path, "-select_streams v:0 -show_entries stream=r_frame_rate,width,height");
+        fs::remove(path);
+        EXPECT_NE(probed.find(std::string(c.rate) + "\n"), std::string::npos) << c.name << probed;
+        EXPECT_NE(probed.find("width=" + std::to_string(c.width) + "\n"), std::string::npos) << c.name << probed;
+        EXPECT_NE(probed.find("height=" + std::to_string(c.height) + "\n"), std::string::npos) << c.name << probed;
+    }
+}
+
+// At 4:4:4 every pixel keeps its colour: a picture with the font's 9-pixel
+// cells (scene 1's framed title, tick 2685) decodes to the VGA's PNG of that
+// tick within the codec's loss, where 4:2:0 smears the cells' edges.
+TEST(VideoShowRunTest, FullChromaKeepsTheFontsEdges) {
+    constexpr int tick = 2685;
+    const std::string png = temp_path("title.png");
+    ASSERT_EQ(run_intro("--headless --sound off --start t" + std::to_string(tick) + " --ticks " + std::to_string(tick) +
+                        " --screen-at " + std::to_string(tick) + ":" + quoted(png))
+                  .status,
+              0);
+    int width = 0, height = 0;
+    const std::vector<Rgb> screen = as_in_file(read_png_rgb(png, width, height));
+    fs::remove(png);
+    std::map<std::string, double> psnr;
+    for (const char* chroma : {"420", "444"})
+        for (const char* format : {".mp4", ".webm"}) {
+            const std::string path = temp_path(std::string("chroma") + chroma + format);
+            const Outcome outcome = run_intro("--video " + quoted(path) + " --video-chroma " + chroma + " --start t" +
+                                              std::to_string(tick) + " --ticks " + std::to_string(tick + 3));
+            ASSERT_EQ(outcome.status, 0) << outcome.errors;
+            const std::string probed = ffprobe(path, "-select_streams v:0 -show_entries stream=pix_fmt,profile");
+            const DecodedVideo file = decode_video(path, 0, 1);
+            fs::remove(path);
+            psnr[std::string(chroma) + format] = psnr_db(file.frames.at(0), screen);
+            std::printf("%s %s: %.2f dB\n", chroma, format, psnr[std::string(chroma) + format]);
+            if (std::string(chroma) == "444") {
+                EXPECT_NE(probed.find("pix_fmt=yuv444p"), std::string::npos) << probed;
+                EXPECT_NE(probed.find(std::string(format) == ".mp4" ? "profile=High 4:4:4" : "profile=Profile 1"),
+                          std::string::npos)
+                    << probed;
+            }
+        }
+    // Measured: 52.9 dB (H.264 at CRF 12) and 55.7 dB (VP9 at CRF 20) at
+    // 4:4:4, 36.8 dB at 4:2:0.
+    EXPECT_GE(psnr["444.mp4"], 50.0);
+    EXPECT_GE(psnr["444.webm"], 50.0);
+    EXPECT_LT(psnr["420.mp4"], 40.0);
+    EXPECT_LT(psnr["420.webm"], 40.0);
+}
+
+// The MP4 is copied as it is into other files: its chapters are only the
+// chapter list, no data stream. Into MP4 and QuickTime every stream goes as
+// it is (their muxer adds a text track of the chapters of its own);
+// Matroska takes no MP4 timed text, whose streams are turned into SubRip on
+// the way.
+TEST(VideoShowRunTest, AnMp4CopiesIntoOtherFilesWithItsChapters) {
+    const std::string path = temp_path("copied.mp4");
+    ASSERT_EQ(run_intro("--video " + quoted(path) + " --sound off --ticks 2400").status, 0);
+    const std::string streams = ffprobe(path, "-show_entries stream=codec_type");
+    EXPECT_EQ(streams.find("codec_type=data"), std::string::npos) << streams;
+    const struct {
+        const char* name;
+        const char* options;
+    } copies[] = {{"copy.mkv", "-c copy -c:s srt"}, {"copy.mp4", "-c copy"}, {"copy.mov", "-c copy"}};
+    for (const auto& copy : copies) {
+        const std::string target = temp_path(copy.name);
+        const int status = std::system(("ffmpeg -v error -y -i " + quoted(path) + " -map 0 " + copy.options + " " +
+                                        quoted(target) + " 2>/dev/null")
+                                           .c_str());
+        EXPECT_EQ(status, 0) << copy.name;
+        const std::string probed = ffprobe(target, "-show_entries stream=codec_type:chapter_tags=title");
+        fs::remove(target);
+        EXPECT_NE(probed.find("TAG:title=Tunnel\nTAG:title=Landscape\n"), std::string::npos) << copy.name << probed;
+        const std::vector<std::string> lines = lines_of(probed);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.starts_with("codec_type=") && line != "codec_type=data";
+                                }),
+                  4)
+            << copy.name << probed;
+    }
+    fs::remove(path);
+}
+
+// Matroska through a pipe keeps its chapters: the rehearsal knows the scenes
+// before the first frame. Bursts of skips reach every scene in a few dozen
+// ticks.
+TEST(VideoShowRunTest, MatroskaThroughAPipeHasEveryChapter) {
+    std::string keys;
+    for (const auto& [tick, count] : {std::pair{10, 24}, {20, 24}, {30, 24}, {40, 32}, {50, 16}})
+        for (int i = 0; i < count; ++i) keys += " --key " + std::to_string(tick) + ":x";
+    const std::string piped = temp_path("piped.mkv"), errors = temp_path("piped.txt");
+    const int status = std::system((std::string(INTRO_BINARY) + " --video - --video-format mkv --ticks 600" + keys +
+                                    " 2>" + quoted(errors) + " | cat >" + quoted(piped))
+                                       .c_str());
+    ASSERT_EQ(WEXITSTATUS(status), 0) << read_text(errors);
+    const DecodedVideo file = decode_video(piped);
+    fs::remove(piped);
+    fs::remove(errors);
+    const char* titles[] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
+    ASSERT_EQ(file.chapters.size(), std::size(titles));
+    for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(file.chapters[i].second, titles[i]);
+    EXPECT_GT(file.frame_times_s.size(), 50u);
 }
 
 // ---- The music alone, and what every file says about itself.
