@@ -62,8 +62,17 @@ std::string endings(std::initializer_list<MediaKind> kinds, bool bare) {
 // time better than "veryfast" on such content (smaller files at the same
 // quality). Of its steps, sub-pixel refinement (subme 4) and the macroblock
 // tree took most of the time on the show and saved least: without them the
-// whole show takes a third less processor time and a tenth less wall time, for a
-// file 5% larger. VP9 runs at its real-time speed with row threads.
+// whole show takes a third less processor time and a tenth less wall time,
+// for a file 5% larger.
+//
+// VP9 as its guide advises for files: the good deadline at its fastest
+// speed (5), constant quality (CRF 20 with no bit rate: over the first 2000
+// ticks 11.8 MB at 47.8 dB, the MP4's 17.3 MB at 47.7), two tile columns for
+// the decoders' threads. Its segments (video_segments.h) are its threads,
+// an encoder each with one. It looks no frames ahead: at this speed the
+// look-ahead makes the very same bytes, with 500 MB more memory. Two passes
+// made the file 12% smaller at the same quality for 55% more time: the
+// WebM is already the smaller file, and its time is what it lacks.
 struct CodecOption {
     const char* codec;
     const char* key;
@@ -79,6 +88,7 @@ constexpr CodecOption codec_options[] = {
     {"libvpx-vp9", "deadline", "good"},
     {"libvpx-vp9", "cpu-used", "5"},
     {"libvpx-vp9", "tile-columns", "1"},
+    {"libvpx-vp9", "lag-in-frames", "0"},
     {"libvpx-vp9", "crf", "20"},
     {"libvpx-vp9", "b", "0"},
     // FFV1: every frame a key frame, so that an editor cuts anywhere (and
