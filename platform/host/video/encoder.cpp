@@ -26,12 +26,12 @@ namespace {
 // encoder's uneven pace, few enough to keep memory small.
 constexpr std::size_t pictures_queued_max = 8;
 constexpr std::size_t sounds_queued_max = 64;
-// VP9's segments: an encoder a core, each of 800x600 holding some 40 MB
-// (measured: 770 MB at the peak with 15 of them), so that the largest
+// VP9's segments: an encoder a core, each of 800x600 holding some 55 MB
+// (the whole show peaks at 930 MB with 15 of them), so that the larger
 // pictures take fewer.
 constexpr unsigned segment_workers_max = 16;
-constexpr std::uint64_t segment_memory_budget_mb = 640;
-constexpr std::uint64_t segment_encoder_mb_at_scale_1 = 40;
+constexpr std::uint64_t segment_memory_budget_mb = 900;
+constexpr std::uint64_t segment_encoder_mb_at_scale_1 = 55;
 
 unsigned segment_workers(int scale) {
     const std::uint64_t by_memory =
