@@ -411,7 +411,7 @@ TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {
         {"--video " + quoted(scratch + "/show.avi"), scratch + "/show.avi: unknown video format"},
         {"--video " + quoted(scratch + "/missing/show.mp4"),
          "--video: cannot create '" + scratch + "/missing/show.mp4': No such file or directory"},
-        {"--video-fps 60", "--video-fps, --video-scale and --video-chroma need --video"},
+        {"--video-fps 60", "--video-fps, --video-scale, --video-chroma and --video-format need --video"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 23",
          "--video-fps takes a rate from 24 to 120 frames a second (30, or 30000/1001), not '23'"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 121/1", "not '121/1'"},

@@ -206,14 +206,8 @@ struct VideoEncoder::State {
 
     // The job's picture as a frame for the encoder.
     bool draw(const SourcePicture& source, std::uint64_t frames_end) {
-        const AVCodecContext& codec = picture_encoder->context();
-        Owned<AVFrame> frame(ffmpeg().av_frame_alloc());
-        if (!frame) return fault.record("allocating a frame", AVERROR(ENOMEM));
-        frame->format = codec.pix_fmt;
-        frame->width = codec.width;
-        frame->height = codec.height;
-        const int allocated = ffmpeg().av_frame_get_buffer(frame.get(), 0);
-        if (allocated < 0) return fault.record("allocating a frame", allocated);
+        Owned<AVFrame> frame = picture_frame(picture_encoder->context(), fault);
+        if (!frame) return false;
         drawer.draw(source, *frame);
         drawn_any = true;
         frames_drawn_for = frames_end;

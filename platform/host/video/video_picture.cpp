@@ -61,6 +61,23 @@ std::vector<int> target_rows_source(int height) {
 
 }  // namespace
 
+Owned<AVFrame> picture_frame(const AVCodecContext& codec, EncoderFault& fault) {
+    Owned<AVFrame> frame(ffmpeg().av_frame_alloc());
+    if (!frame) {
+        fault.record("allocating a frame", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    frame->format = codec.pix_fmt;
+    frame->width = codec.width;
+    frame->height = codec.height;
+    const int allocated = ffmpeg().av_frame_get_buffer(frame.get(), 0);
+    if (allocated < 0) {
+        fault.record("allocating a frame", allocated);
+        return nullptr;
+    }
+    return frame;
+}
+
 bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
     source_column_.resize(static_cast<std::size_t>(codec.width));
     for (int x = 0; x < codec.width; ++x) source_column_[x] = x * video_source_width / codec.width;

@@ -31,6 +31,10 @@ struct SourcePicture {
     std::vector<std::uint32_t> pixels;
 };
 
+// A frame of `codec`'s size and pixel format; nullptr with the fault
+// recorded.
+Owned<AVFrame> picture_frame(const AVCodecContext& codec, EncoderFault& fault);
+
 class PictureDrawer {
 public:
     // For frames of `codec`'s size and pixel format.

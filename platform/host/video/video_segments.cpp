@@ -84,13 +84,8 @@ bool PictureSegments::encode(const Segment& segment, PictureDrawer& drawer, std:
     encoder.attach(*stream_);
     const AVCodecContext& codec = encoder.context();
     if (!drawer.open(codec, fault_)) return false;
-    Owned<AVFrame> frame(ffmpeg().av_frame_alloc());
-    if (!frame) return fault_.record("allocating a frame", AVERROR(ENOMEM));
-    frame->format = codec.pix_fmt;
-    frame->width = codec.width;
-    frame->height = codec.height;
-    const int allocated = ffmpeg().av_frame_get_buffer(frame.get(), 0);
-    if (allocated < 0) return fault_.record("allocating a frame", allocated);
+    Owned<AVFrame> frame = picture_frame(codec, fault_);
+    if (!frame) return false;
     const SourcePicture* drawn = nullptr;
     for (std::size_t i = 0; i < segment.frames.size(); ++i) {
         if (fault_.happened()) return false;
