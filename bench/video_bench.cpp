@@ -19,9 +19,8 @@ namespace {
 
 using namespace intro::host;
 
-
 void draw(std::uint64_t tick, std::vector<std::uint8_t>& indices) {
-    const double t = static_cast<double>(tick);
+    const auto t = static_cast<double>(tick);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 80; ++x) {
             const double plasma =
@@ -67,9 +66,9 @@ void BM_EncodeShow(benchmark::State& state, const char* extension) {
         }
     }
     state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()) * video_tick_s, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks) * video_tick_s, benchmark::Counter::kIsIterationInvariantRate);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file) {
         std::fseek(file, 0, SEEK_END);

@@ -157,7 +157,7 @@ std::string as_read(const std::string& codes) {
 
 std::vector<SourceText> scene_texts() {
     std::vector<SourceText> texts;
-    const std::regex typed(R"re(typed_line(?:_and_terminator)?\((\d+), "((?:[^"\\]|\\.)*)")re");
+    const std::regex typed(R"re(typed_line(?:_and_terminator)?\(\s*(\d+),\s*"((?:[^"\\]|\\.)*)")re");
     for (int scene = 0; scene < show_scene_count; ++scene) {
         const std::string source = read_text(std::string(SCENES_DIR) + "/scene_" + std::to_string(scene) + ".cpp");
         for (std::sregex_iterator it(source.begin(), source.end(), typed), end; it != end; ++it) {
@@ -184,7 +184,7 @@ std::vector<Cue> read_cues(const std::string& text) {
     while (std::getline(lines, line)) {
         std::smatch t;
         if (!std::regex_match(line, t, timing)) continue;
-        const auto ms = [&](int at) {
+        const auto ms = [&](std::size_t at) {
             return std::stoull(t[at]) * 3'600'000 + std::stoull(t[at + 1]) * 60'000 + std::stoull(t[at + 2]) * 1000 +
                    std::stoull(t[at + 3]);
         };
@@ -210,7 +210,8 @@ TEST(SubtitlesTest, AloneTheFileHoldsEveryTypedLineFromItsBeat) {
     ASSERT_EQ(texts.size(), 39u);
     for (const SourceText& typed : texts) {
         // Its first row: the cue that starts with it, where it was typed.
-        const std::uint64_t shown_ms = cue_ms(scene_beat_tick(typed.scene, typed.first_beat) + 1, 0);
+        const std::uint64_t shown_ms =
+            cue_ms(scene_beat_tick(typed.scene, static_cast<std::uint16_t>(typed.first_beat)) + 1, 0);
         const auto first = std::find_if(cues.begin(), cues.end(), [&](const Cue& cue) {
             return cue.first_ms == shown_ms && typed.text.starts_with(cue.finnish);
         });
@@ -272,8 +273,10 @@ std::vector<Stream> subtitle_streams(const std::string& path) {
         if (stream.codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
         const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
         index_of[i] = static_cast<int>(streams.size());
-        streams.push_back({avcodec_get_name(stream.codecpar->codec_id), language ? language->value : "",
-                           (stream.disposition & AV_DISPOSITION_DEFAULT) != 0, {}});
+        streams.push_back({avcodec_get_name(stream.codecpar->codec_id),
+                           language ? language->value : "",
+                           (stream.disposition & AV_DISPOSITION_DEFAULT) != 0,
+                           {}});
     }
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(format, packet) >= 0) {

@@ -65,9 +65,9 @@ TEST(TimebaseTest, SeriesOfFramesAndSamplesMeetTheTicks) {
     EXPECT_EQ(convert_events(length_at_rate(60), 60, length_at_rate(48000), Rounding::down), 48000u);
     EXPECT_EQ(convert_events(show_tick, 1234, show_tick, Rounding::up), 1234u);
     // A rate given as a fraction: 30000/1001 frames a second, 1001 ms for 30 frames.
-    EXPECT_EQ(timer_clocks_to_ms(events_to_timer_clocks(length_at_rate(30000, 1001), 30, Rounding::down),
-                                 Rounding::nearest),
-              1001u);
+    EXPECT_EQ(
+        timer_clocks_to_ms(events_to_timer_clocks(length_at_rate(30000, 1001), 30, Rounding::down), Rounding::nearest),
+        1001u);
     // The tick as a container's time base: 22528/1640625 s once reduced (a gcd of 64).
     const Fraction tick_s = event_seconds(show_tick);
     EXPECT_EQ(tick_s.numerator, 22528u * 64);

@@ -32,7 +32,7 @@ struct DecodedVideo {
     AVRational frame_rate{};
     AVRational sample_aspect{};
     int width = 0, height = 0;
-    double duration_s = 0;  // from time 0 to the end of the stream that ends last
+    double duration_s = 0;                 // from time 0 to the end of the stream that ends last
     std::vector<std::vector<Rgb>> frames;  // only those asked for, else empty
     std::vector<double> frame_times_s;
     std::vector<float> audio;  // 48 kHz mono, placed by timestamps from time 0

@@ -273,8 +273,7 @@ TEST_P(VideoShowTest, FramesAreTheScreensOfTheirTicksAndTheSoundIsTheWavs) {
         std::printf("%s: tick %d PSNR %.2f dB\n", format.extension, tick, psnr);
         if (std::isinf(format.min_psnr_db))
             EXPECT_TRUE(same_pixels(file.frames[tick], screen)) << "tick " << tick << ", PSNR " << psnr << " dB";
-        else
-            EXPECT_GE(psnr, format.min_psnr_db) << "tick " << tick;
+        else EXPECT_GE(psnr, format.min_psnr_db) << "tick " << tick;
     }
 
     if (format.min_correlation == 1) {
@@ -365,9 +364,8 @@ TEST(VideoShowRunTest, SkipsShortenTheFileAndTheCountAndKeepEveryChapter) {
 TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
     constexpr int start = 4500, last = 4700;  // scene 1; scene 2's first frame is tick 4605
     const std::string wav = temp_path("from.wav"), png = temp_path("from.png");
-    ASSERT_EQ(run_intro("--headless --sound on --start t" + std::to_string(start) + " --ticks " +
-                        std::to_string(last) + " --wav " + quoted(wav) + " --screen-at " + std::to_string(start) +
-                        ":" + quoted(png))
+    ASSERT_EQ(run_intro("--headless --sound on --start t" + std::to_string(start) + " --ticks " + std::to_string(last) +
+                        " --wav " + quoted(wav) + " --screen-at " + std::to_string(start) + ":" + quoted(png))
                   .status,
               0);
     const std::vector<float> sound = at_48_khz(read_wav(wav));
@@ -376,8 +374,8 @@ TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
     fs::remove(wav);
     fs::remove(png);
     const std::string path = temp_path("from.mkv");
-    const Outcome outcome =
-        run_intro("--video " + quoted(path) + " --start t" + std::to_string(start) + " --ticks " + std::to_string(last));
+    const Outcome outcome = run_intro("--video " + quoted(path) + " --start t" + std::to_string(start) + " --ticks " +
+                                      std::to_string(last));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     expect_progress_to(outcome.errors, last - start + 1);
     const DecodedVideo file = decode_video(path, 0, 1);
@@ -417,7 +415,8 @@ TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {
         {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 121/1", "not '121/1'"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30000/0", "not '30000/0'"},
         {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 5", "--video-scale takes 1 to 4, not '5'"},
-        {"--video " + quoted(scratch + "/show.mp4") + " --video-chroma 422", "--video-chroma takes 420 or 444, not '422'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-chroma 422",
+         "--video-chroma takes 420 or 444, not '422'"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = run_intro(c.arguments);
@@ -498,8 +497,7 @@ TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
 TEST_F(VideoShowFaultTest, OutputsBesideTheVideoAreAsWithoutIt) {
     const std::string alone = scratch + "/alone.wav", beside = scratch + "/beside.wav";
     ASSERT_EQ(run_intro("--headless --sound on --ticks 100 --wav " + quoted(alone)).status, 0);
-    const Outcome outcome =
-        run_intro("--video " + quoted(scratch + "/v.mkv") + " --ticks 100 --wav " + quoted(beside));
+    const Outcome outcome = run_intro("--video " + quoted(scratch + "/v.mkv") + " --ticks 100 --wav " + quoted(beside));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_GT(fs::file_size(alone), 100u * 682 * 2);  // 682.7 samples a tick
     EXPECT_EQ(read_text(beside), read_text(alone));
@@ -682,7 +680,8 @@ TEST_P(SoundFileTest, HoldsTheMusicAsTheWavOfTheRunDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundFileTest,
-                         ::testing::Values(SoundCase{".flac", "flac", 49716, 1}, SoundCase{".wav", "pcm_s16le", 49716, 1},
+                         ::testing::Values(SoundCase{".flac", "flac", 49716, 1},
+                                           SoundCase{".wav", "pcm_s16le", 49716, 1},
                                            SoundCase{".ogg", "vorbis", 48000, 0.99},
                                            SoundCase{".opus", "opus", 48000, 0.99},
                                            SoundCase{".mp3", "mp3", 48000, 0.99}),
@@ -692,8 +691,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFileTest,
 // the container's tags, or the stream's (Ogg's comments).
 TEST(FileTagsTest, EveryFileSaysItsTitleYearAndProgram) {
     ::setenv("SOURCE_DATE_EPOCH", "946684800", 1);  // 2000-01-01
-    for (const char* name : {"tags.mp4", "tags.webm", "tags.mkv", "tags.flac", "tags.ogg", "tags.opus", "tags.mp3",
-                             "tags.wav"}) {
+    for (const char* name :
+         {"tags.mp4", "tags.webm", "tags.mkv", "tags.flac", "tags.ogg", "tags.opus", "tags.mp3", "tags.wav"}) {
         const std::string path = temp_path(name);
         const bool sound = !std::string(name).ends_with(".mp4") && !std::string(name).ends_with(".webm") &&
                            !std::string(name).ends_with(".mkv");
@@ -724,17 +723,19 @@ std::string read_bytes(const std::string& path) {
 
 std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
     std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
     return value;
 }
 
 // The screen of each tick asked for, as the VGA shows it, scaled as a file
 // holds it.
 std::vector<std::vector<Rgb>> screens_at(const std::vector<int>& ticks) {
-    std::string arguments = "--headless --sound off --start t" + std::to_string(clip_start) + " --ticks " +
-                            std::to_string(clip_last);
+    std::string arguments =
+        "--headless --sound off --start t" + std::to_string(clip_start) + " --ticks " + std::to_string(clip_last);
     for (const int tick : ticks)
-        arguments += " --screen-at " + std::to_string(tick) + ":" + quoted(temp_path("at" + std::to_string(tick) + ".png"));
+        arguments +=
+            " --screen-at " + std::to_string(tick) + ":" + quoted(temp_path("at" + std::to_string(tick) + ".png"));
     EXPECT_EQ(run_intro(arguments).status, 0);
     std::vector<std::vector<Rgb>> screens;
     for (const int tick : ticks) {

@@ -284,7 +284,8 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     const std::string probed = ffprobe(path,
                                        "-count_frames -select_streams v:0 -show_entries "
                                        "stream=nb_read_frames,display_aspect_ratio:chapter_tags=title");
-    const std::vector<std::string> key_frames = lines_of(ffprobe(path, "-select_streams v:0 -show_entries frame=key_frame"));
+    const std::vector<std::string> key_frames =
+        lines_of(ffprobe(path, "-select_streams v:0 -show_entries frame=key_frame"));
     if (!std::getenv("VIDEO_TEST_KEEP")) fs::remove(path);
 
     EXPECT_EQ(file.video_codec, format.video_codec);
@@ -323,8 +324,7 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     std::printf("%s: frame %zu PSNR %.2f dB\n", format.extension, probe_frame, psnr);
     if (std::isinf(format.min_psnr_db))
         EXPECT_TRUE(same_pixels(file.frames[probe_frame], expected)) << "PSNR " << psnr << " dB";
-    else
-        EXPECT_GE(psnr, format.min_psnr_db);
+    else EXPECT_GE(psnr, format.min_psnr_db);
 
     expect_sound_in_step(file, clip_ticks * tick_s, format.min_correlation);
 }
@@ -573,7 +573,8 @@ TEST_F(VideoFaultTest, EveryFormatStreamsIntoAPipe) {
         ASSERT_EQ(file.chapters.size(), 2u) << name;
         EXPECT_EQ(file.chapters[1].second, "Second");
         EXPECT_NEAR(file.chapters[1].first, 20 * tick_s, 0.001) << name;
-        EXPECT_GE(psnr_db(file.frames[29], expected_picture(29, 1)), std::string(name) == "pipe.mkv" ? INFINITY : 40.0)
+        EXPECT_GE(psnr_db(file.frames[29], expected_picture(29, 1)),
+                  std::string(name) == "pipe.mkv" ? double{INFINITY} : 40.0)
             << name;
     }
     EXPECT_EQ(scratch_contents(), fixtures);

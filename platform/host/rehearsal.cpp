@@ -13,7 +13,6 @@
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/show_clock.h"
 #include "platform/pc/machine.h"
-#include "program/entry.h"
 
 namespace intro::host {
 
@@ -108,9 +107,7 @@ void play(HeadlessSetup setup, void (*frame_done)(std::uint64_t)) {
     setup.console = nullptr;
     setup.start_tick = 0;
     setup.frame_done = frame_done;
-    install_headless(setup);
-    intro::run_intro();
-    finish_headless();
+    run_headless(setup);
 }
 
 }  // namespace
@@ -161,8 +158,8 @@ bool rehearse(const HeadlessSetup& run, Rehearsal& rehearsal, std::string& why) 
     return true;
 }
 
-std::uint64_t Rehearsal::tick_for_show_tick(std::uint64_t show_tick) const {
-    const int scene = scene_on_page_at(show_tick);
+std::uint64_t Rehearsal::tick_for_show_tick(std::uint64_t tick) const {
+    const int scene = scene_on_page_at(tick);
     const SceneTicks scene_ticks_shown = scene_ticks(scene);
     // Where the scene's first beat fell in this run's count: from the first
     // pass that ran one of its beats.
@@ -172,7 +169,8 @@ std::uint64_t Rehearsal::tick_for_show_tick(std::uint64_t show_tick) const {
     if (in_scene == passes.end()) {
         // No pass ran inside the scene: the frame where it began or, past
         // the run's end, none.
-        const auto start = std::find_if(scenes.begin(), scenes.end(), [&](const SceneStart& s) { return s.scene == scene; });
+        const auto start =
+            std::find_if(scenes.begin(), scenes.end(), [&](const SceneStart& s) { return s.scene == scene; });
         return start != scenes.end() ? start->tick : last_tick + 1;
     }
     const std::uint64_t phase = scene_clocks[scene].beat_phase;
@@ -180,7 +178,7 @@ std::uint64_t Rehearsal::tick_for_show_tick(std::uint64_t show_tick) const {
     const std::uint64_t first_beat = beat_tick - 4 * (in_scene->beat - 1u);
     // The uninterrupted show's count is its tick.
     const std::int64_t offset =
-        static_cast<std::int64_t>(show_tick) - static_cast<std::int64_t>(scene_ticks_shown.first_beat_tick);
+        static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(scene_ticks_shown.first_beat_tick);
     const std::int64_t wanted = static_cast<std::int64_t>(first_beat) + offset;
     const auto reached = std::find_if(passes.begin(), passes.end(), [&](const Pass& pass) {
         return static_cast<std::int64_t>(pass.ticks_done) >= wanted && pass.scene >= scene;

@@ -38,10 +38,10 @@ struct Rehearsal {
     std::vector<SceneStart> scenes;
 
     // The pass of this run that reaches the moment of the uninterrupted
-    // show's tick `show_tick`: the same tick of the same scene's count (a
+    // show's tick `tick`: the same tick of the same scene's count (a
     // skip moves the scenes' count on; beats are never dropped, only
     // frames). Past the run's end: the tick after its last pass.
-    std::uint64_t tick_for_show_tick(std::uint64_t show_tick) const;
+    std::uint64_t tick_for_show_tick(std::uint64_t tick) const;
 };
 
 // The run `run` asks for (its sound answer, tick limit and keys; its

@@ -100,7 +100,8 @@ std::vector<SubtitleCue> subtitle_cues(const std::vector<TypedRow>& rows, const 
         if (first >= end) continue;
         cues.push_back({first, end, row.text, english_of(row.text)});
     }
-    std::stable_sort(cues.begin(), cues.end(), [](const auto& a, const auto& b) { return a.first_tick < b.first_tick; });
+    std::stable_sort(cues.begin(), cues.end(),
+                     [](const auto& a, const auto& b) { return a.first_tick < b.first_tick; });
     return cues;
 }
 

@@ -126,12 +126,13 @@ void TypedTextWatcher::after_pass(std::uint64_t tick, const WriterView& view) {
     };
     std::uint8_t code = 0;
     std::optional<std::pair<int, int>> typed_at;
-    if (pen_x_ >= 0 && std::pair{pen_x, pen_y} == step(pen_x_, pen_y_) && letter_at(view.canvas, pen_x_, pen_y_, code)) {
+    if (pen_x_ >= 0 && std::pair{pen_x, pen_y} == step(pen_x_, pen_y_) &&
+        letter_at(view.canvas, pen_x_, pen_y_, code)) {
         typed_at = std::pair{pen_x_, pen_y_};
     } else if ((pen_x != pen_x_ || pen_y != pen_y_) && inside(pen_x, pen_y) &&
                box_is_glyph(view.canvas, pen_x, pen_y, pen_glyph)) {
-        for (const auto& at : {std::pair{pen_x - glyph_width, pen_y},
-                               std::pair{pen_x + wrap_columns - glyph_width, pen_y - row_step}})
+        for (const auto& at :
+             {std::pair{pen_x - glyph_width, pen_y}, std::pair{pen_x + wrap_columns - glyph_width, pen_y - row_step}})
             if (!typed_at && step(at.first, at.second) == std::pair{pen_x, pen_y} &&
                 letter_at(view.canvas, at.first, at.second, code))
                 typed_at = at;

@@ -52,8 +52,8 @@ public:
 
 private:
     struct Letter {
-        int x, y;              // canvas column and row of its box
-        std::uint8_t code;     // the letter code (glyph, bit 5 the dots)
+        int x, y;           // canvas column and row of its box
+        std::uint8_t code;  // the letter code (glyph, bit 5 the dots)
     };
     struct Row {
         TypedRow typed;

@@ -14,7 +14,7 @@ struct Backend {
     // set_text_mode ran: the backend takes the screen over from the console.
     void (*enter_text_mode)();
 };
-void install_backend(const Backend& backend);
+void install_backend(const Backend& chosen);
 // Until one is installed, console text and the screen go nowhere and reading
 // the keyboard ends the run with this status and a message on stderr.
 constexpr int no_backend_exit_status = 70;
@@ -66,11 +66,15 @@ void detach_fm_device();
 
 // Sees every port access, in order; for tests and captures.
 using PortObserver = void (*)(bool is_write, std::uint16_t port, std::uint8_t value);
-void set_port_observer(PortObserver observer);
+void set_port_observer(PortObserver chosen);
 
 // Power-on state: BIOS handler in vector 8, timer at 18.2 Hz, no backend
 // and no listeners, empty text page. For tests that run the machine more
 // than once.
 void reset_machine();
+// The PC switched off and on with its cards left in: as reset_machine, but
+// the FM device and the port observer stay attached. The host installs its
+// backend and its listeners again.
+void power_cycle_machine();
 
 }  // namespace intro::host

@@ -47,10 +47,14 @@ void attach_fm_device(const PortDevice& device) { fm_device = device; }
 void detach_fm_device() { fm_device = {nullptr, nullptr}; }
 void set_port_observer(PortObserver chosen) { observer = chosen; }
 
-void reset_ports() {
+void reset_timer_chip() {
     pit = TimerChip{};
     divisor.store(65536);
     reprogrammed_listener = nullptr;
+}
+
+void reset_ports() {
+    reset_timer_chip();
     fm_device = {nullptr, nullptr};
     observer = nullptr;
 }
@@ -75,8 +79,7 @@ void port_write(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t port_read(std::uint16_t port) {
     std::uint8_t value = 0xFF;
-    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read)
-        value = host::fm_device.read(port);
+    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read) value = host::fm_device.read(port);
     if (host::observer) host::observer(false, port, value);
     return value;
 }

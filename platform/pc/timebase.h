@@ -25,11 +25,15 @@ constexpr std::uint64_t timer_clocks_per_chip_sample = 24;
 
 enum class Rounding { down, up, nearest };
 
+// The products are taken in gcc's and clang's 128-bit integer, which ISO C++
+// does not name.
+__extension__ using Product = unsigned __int128;
+
 constexpr std::uint64_t ns_per_second = 1'000'000'000;
 constexpr std::uint64_t ms_per_second = 1'000;
 
 // dividend / divisor, rounded; the result must fit in 64 bits.
-constexpr std::uint64_t divide_exactly(unsigned __int128 dividend, unsigned __int128 divisor, Rounding rounding) {
+constexpr std::uint64_t divide_exactly(Product dividend, Product divisor, Rounding rounding) {
     if (rounding == Rounding::up) dividend += divisor - 1;
     if (rounding == Rounding::nearest) dividend += divisor / 2;
     return static_cast<std::uint64_t>(dividend / divisor);
@@ -38,7 +42,7 @@ constexpr std::uint64_t divide_exactly(unsigned __int128 dividend, unsigned __in
 // value * numerator / denominator, rounded; the product never overflows.
 constexpr std::uint64_t scale_exactly(std::uint64_t value, std::uint64_t numerator, std::uint64_t denominator,
                                       Rounding rounding) {
-    return divide_exactly(static_cast<unsigned __int128>(value) * numerator, denominator, rounding);
+    return divide_exactly(static_cast<Product>(value) * numerator, denominator, rounding);
 }
 
 constexpr std::uint64_t timer_clocks_to_ns(std::uint64_t clocks, Rounding rounding) {
@@ -52,7 +56,7 @@ constexpr std::uint64_t timer_clocks_to_ms(std::uint64_t clocks, Rounding roundi
 }
 // From the start of tick 0 to the start of tick `ticks`, all at `divisor`.
 constexpr std::uint64_t ticks_to_ns(std::uint64_t ticks, std::uint64_t divisor, Rounding rounding) {
-    return divide_exactly(static_cast<unsigned __int128>(ticks) * divisor * pit_clock_denominator * ns_per_second,
+    return divide_exactly(static_cast<Product>(ticks) * divisor * pit_clock_denominator * ns_per_second,
                           pit_clock_numerator_hz, rounding);
 }
 
@@ -88,7 +92,8 @@ constexpr Fraction event_seconds(EventLength length) {
     return {length.timer_clocks * pit_clock_denominator, length.events * pit_clock_numerator_hz};
 }
 // The chip's samples a second: 105,000,000 / (88 x 24), 49715.9.
-constexpr Fraction chip_sample_rate_hz = {pit_clock_numerator_hz, pit_clock_denominator * timer_clocks_per_chip_sample};
+constexpr Fraction chip_sample_rate_hz = {pit_clock_numerator_hz,
+                                          (pit_clock_denominator * timer_clocks_per_chip_sample)};
 constexpr EventLength chip_sample_length = {timer_clocks_per_chip_sample, 1};
 
 // Timer clocks from the start of event 0 to the start of event `events`.
@@ -104,8 +109,8 @@ constexpr std::uint64_t timer_clocks_to_events(EventLength length, std::uint64_t
 // of series `from`: frames of a video that show so many ticks, samples of a
 // sound that last so many frames.
 constexpr std::uint64_t convert_events(EventLength from, std::uint64_t events, EventLength to, Rounding rounding) {
-    return divide_exactly(static_cast<unsigned __int128>(events) * from.timer_clocks * to.events,
-                          static_cast<unsigned __int128>(from.events) * to.timer_clocks, rounding);
+    return divide_exactly(static_cast<Product>(events) * from.timer_clocks * to.events,
+                          static_cast<Product>(from.events) * to.timer_clocks, rounding);
 }
 
 }  // namespace intro::host

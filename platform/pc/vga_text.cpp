@@ -19,8 +19,9 @@ constexpr int cursor_last_line = 14;
 template <typename Pixel>
 constexpr std::array<std::array<Pixel, 8>, 256> make_dot_masks() {
     std::array<std::array<Pixel, 8>, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+    for (std::size_t bits = 0; bits < 256; ++bits)
+        for (std::size_t x = 0; x < 8; ++x)
+            masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
     return masks;
 }
 template <typename Pixel>
@@ -54,8 +55,9 @@ CellLook<Pixel> look_of(TextCell cell, bool blink_enabled, bool characters_lit, 
         if ((attribute & 0x80) && !characters_lit) foreground = background;
     }
     const Pixel fore = colours[foreground], back = colours[background];
-    return {vga_font[cell.character], (cell.character & 0xE0) == 0xC0, fore, back, repeated(back),
-            repeated(static_cast<Pixel>(fore ^ back))};
+    const bool line_graphics = (cell.character & 0xE0) == 0xC0;
+    const Word difference = repeated(static_cast<Pixel>(fore ^ back));
+    return {vga_font[cell.character], line_graphics, fore, back, repeated(back), difference};
 }
 
 // Both outputs share this walk; only the pixel type and colour table differ.
@@ -69,14 +71,15 @@ void render(const VgaScreen& screen, VgaPhase phase, const Pixel* colours, std::
                 look_of(screen.cells[row * text_columns + column], screen.blink_enabled, phase.characters_lit, colours);
         const bool cursor_here = phase.cursor_lit && screen.cursor_row == row && screen.cursor_column >= 0 &&
                                  screen.cursor_column < text_columns;
-        for (int line = 0; line < vga_cell_height; ++line) {
-            auto* const line_start = reinterpret_cast<Pixel*>(first_line + (row * vga_cell_height + line) * pitch_bytes);
+        for (std::size_t line = 0; line < vga_cell_height; ++line) {
+            const std::size_t scan_line = static_cast<std::size_t>(row) * vga_cell_height + line;
+            auto* const line_start = reinterpret_cast<Pixel*>(first_line + scan_line * pitch_bytes);
             Pixel* out = line_start;
             for (const CellLook<Pixel>& look : looks) {
                 const std::uint8_t bits = look.glyph[line];
                 const Pixel* const mask = dot_masks<Pixel>[bits].data();
                 for (int x = 0; x < 8; x += pixels_per_word<Pixel>) {
-                    Word dots;
+                    Word dots = 0;
                     std::memcpy(&dots, mask + x, sizeof dots);
                     dots = look.background_word ^ (dots & look.difference_word);
                     std::memcpy(out + x, &dots, sizeof dots);
@@ -98,9 +101,7 @@ constexpr std::uint8_t identity_indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 
 }  // namespace
 
-VgaScreen vga_screen_now() {
-    return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()};
-}
+VgaScreen vga_screen_now() { return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()}; }
 
 std::uint64_t vga_frames_at(std::uint64_t elapsed_ns) {
     return scale_exactly(elapsed_ns, vga_dot_clock_hz, vga_dots_per_frame * ns_per_second, Rounding::down);
@@ -123,7 +124,7 @@ void render_vga_indices(const VgaScreen& screen, VgaPhase phase, std::uint8_t* p
 
 VgaColours32 vga_colours_xrgb8888() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | std::uint32_t{vga_palette[i].red} << 16 | std::uint32_t{vga_palette[i].green} << 8 |
                      vga_palette[i].blue;
     return colours;
@@ -131,7 +132,7 @@ VgaColours32 vga_colours_xrgb8888() {
 
 VgaColours32 vga_colours_rgba_bytes() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         const std::uint32_t r = vga_palette[i].red, g = vga_palette[i].green, b = vga_palette[i].blue, a = 0xFF;
         colours[i] = std::endian::native == std::endian::little ? r | g << 8 | b << 16 | a << 24
                                                                 : r << 24 | g << 16 | b << 8 | a;

@@ -43,8 +43,8 @@ namespace intro::host {
 
 constexpr int vga_cell_width = 9;
 constexpr int vga_cell_height = 16;
-constexpr int vga_width = text_columns * vga_cell_width;   // 720
-constexpr int vga_height = text_rows * vga_cell_height;    // 400
+constexpr int vga_width = text_columns * vga_cell_width;  // 720
+constexpr int vga_height = text_rows * vga_cell_height;   // 400
 
 // The character generator: glyph c, scan line n is vga_font[c][n], bit 7 the
 // leftmost pixel. Generated at build time (tools/font).

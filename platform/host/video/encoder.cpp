@@ -37,8 +37,8 @@ unsigned segment_workers(int scale) {
     const std::uint64_t by_memory =
         segment_memory_budget_mb / (segment_encoder_mb_at_scale_1 * static_cast<std::uint64_t>(scale * scale));
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(std::min<std::uint64_t>(by_memory, cores), 1,
-                                                           segment_workers_max));
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(std::min<std::uint64_t>(by_memory, cores), 1, segment_workers_max));
 }
 
 // One tick's picture, and the frames of the file it fills: first the
@@ -169,8 +169,8 @@ struct VideoEncoder::State {
     }
 
     bool open_picture() {
-        picture_encoder = std::make_unique<StreamEncoder>(*format, fault,
-                                                          [this](AVPacket& packet) { return muxer->write(packet); });
+        picture_encoder =
+            std::make_unique<StreamEncoder>(*format, fault, [this](AVPacket& packet) { return muxer->write(packet); });
         if (!open_picture_encoder(*picture_encoder)) return false;
         const AVCodecContext& codec = picture_encoder->context();
         picture_stream = muxer->add_stream(codec, "the picture");

@@ -48,23 +48,18 @@ Pieces pieces(std::uint64_t frames_done, std::uint64_t frames_total, double elap
                   static_cast<unsigned long long>(frames_total));
     p.frames = text;
     const bool measured = frames_done > 0 && elapsed_s > 0;
-    if (measured)
-        std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(frames_done) * frame_s / elapsed_s);
-    else
-        std::snprintf(text, sizeof text, "--x");
+    if (measured) std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(frames_done) * frame_s / elapsed_s);
+    else std::snprintf(text, sizeof text, "--x");
     p.speed_short = text;
     p.speed = p.speed_short + " real time";
-    if (frames_done >= frames_total && (measured || ended))
-        p.time = "took " + minutes_seconds(elapsed_s, false);
-    else if (ended)
-        p.time = "stopped after " + minutes_seconds(elapsed_s, false);
+    if (frames_done >= frames_total && (measured || ended)) p.time = "took " + minutes_seconds(elapsed_s, false);
+    else if (ended) p.time = "stopped after " + minutes_seconds(elapsed_s, false);
     else if (measured)
-        p.time = minutes_seconds(elapsed_s * static_cast<double>(frames_total - frames_done) /
-                                     static_cast<double>(frames_done),
-                                 true) +
-                 " left";
-    else
-        p.time = "--:-- left";
+        p.time =
+            minutes_seconds(
+                elapsed_s * static_cast<double>(frames_total - frames_done) / static_cast<double>(frames_done), true) +
+            " left";
+    else p.time = "--:-- left";
     return p;
 }
 
@@ -75,11 +70,10 @@ int terminal_columns(std::FILE* out) {
 }
 
 void write_line(ProgressReport& report, const std::string& line, bool last) {
-    if (report.terminal)
-        std::fprintf(report.out, "\r%s\x1b[K%s", line.c_str(), last ? "\n" : "");
-    else
-        std::fprintf(report.out, "%s\n", line.c_str());
-    std::fflush(report.out);
+    if (report.stopped) return;
+    if (report.terminal) std::fprintf(report.out, "\r%s\x1b[K%s", line.c_str(), last ? "\n" : "");
+    else std::fprintf(report.out, "%s\n", line.c_str());
+    if (std::fflush(report.out) != 0 || std::ferror(report.out)) report.stopped = true;
 }
 
 std::string report_line(const ProgressReport& report, std::uint64_t frames_done, std::uint64_t frames_total,
@@ -115,9 +109,9 @@ std::string fit_progress(std::uint64_t frames_done, std::uint64_t frames_total, 
         if (&form != &forms[0] || room < bar_min + 3) return form;
         // Room to spare: a bar of how far, between the percentage and the rest.
         const int bar = room - 3;
-        const double done = frames_total ? static_cast<double>(std::min(frames_done, frames_total)) /
-                                               static_cast<double>(frames_total)
-                                         : 1.0;
+        const double done =
+            frames_total ? static_cast<double>(std::min(frames_done, frames_total)) / static_cast<double>(frames_total)
+                         : 1.0;
         const int filled = static_cast<int>(done * bar);
         const std::string head = "video " + p.percent;
         return head + " [" + std::string(static_cast<std::size_t>(filled), '#') +

@@ -19,11 +19,6 @@
 
 namespace intro::host {
 
-// The tunnel with its typed text; the moonlit landscape, its picture and the
-// fly-over; the dialogue under the helmet, then the tunnel again; the second
-// dialogue, the boxed words and the burning globe; the credits and greetings.
-const char* const scene_chapter_titles[5] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
-
 namespace {
 
 static_assert(vga_width == video_source_width && vga_height == video_source_height);

@@ -27,9 +27,8 @@ struct ShowVideoSetup {
     bool progress_on_terminal = false;  // one line redrawn in place
 };
 
-// What the chapters are called, scene by scene, in the show's own terms.
-extern const char* const scene_chapter_titles[5];
-// A chapter at each scene's first frame in the rehearsed run.
+// A chapter at each scene's first frame in the rehearsed run, named as
+// scene_chapter_titles (show_clock.h) names them.
 VideoChapters show_chapters(const Rehearsal& rehearsal);
 
 // Opens the encoders on the file and adds the video's sound to the FM ports

@@ -19,28 +19,80 @@ using enum MediaKind;
 // the very pixels shown; so do the lossless sound files with the chip's
 // samples. Vorbis and MP3 take 48 kHz as the video's sound does, Opus needs it.
 constexpr VideoFormat formats[] = {
-    {.extension = ".mp4", .muxer = "mp4", .kind = video, .video_codec = "libx264", .pixel_format = AV_PIX_FMT_YUV420P,
-     .audio_codec = "aac", .subtitle_codec = AV_CODEC_ID_MOV_TEXT},
-    {.extension = ".webm", .muxer = "webm", .kind = video, .video_codec = "libvpx-vp9",
-     .pixel_format = AV_PIX_FMT_YUV420P, .audio_codec = "libopus", .delay_in_track_header = true, .segmented = true,
-     .subtitle_codec = AV_CODEC_ID_WEBVTT, .english_subtitles_only = true},
-    {.extension = ".mkv", .muxer = "matroska", .kind = video, .video_codec = "ffv1", .pixel_format = AV_PIX_FMT_0RGB32,
-     .audio_codec = "flac", .delay_in_track_header = true, .subtitle_codec = AV_CODEC_ID_SUBRIP},
-    {.extension = ".gif", .muxer = "gif", .kind = clip, .video_codec = "gif", .pixel_format = AV_PIX_FMT_PAL8,
+    {.extension = ".mp4",
+     .muxer = "mp4",
+     .kind = video,
+     .video_codec = "libx264",
+     .pixel_format = AV_PIX_FMT_YUV420P,
+     .audio_codec = "aac",
+     .subtitle_codec = AV_CODEC_ID_MOV_TEXT},
+    {.extension = ".webm",
+     .muxer = "webm",
+     .kind = video,
+     .video_codec = "libvpx-vp9",
+     .pixel_format = AV_PIX_FMT_YUV420P,
+     .audio_codec = "libopus",
+     .delay_in_track_header = true,
+     .segmented = true,
+     .subtitle_codec = AV_CODEC_ID_WEBVTT,
+     .english_subtitles_only = true},
+    {.extension = ".mkv",
+     .muxer = "matroska",
+     .kind = video,
+     .video_codec = "ffv1",
+     .pixel_format = AV_PIX_FMT_0RGB32,
+     .audio_codec = "flac",
+     .delay_in_track_header = true,
+     .subtitle_codec = AV_CODEC_ID_SUBRIP},
+    {.extension = ".gif",
+     .muxer = "gif",
+     .kind = clip,
+     .video_codec = "gif",
+     .pixel_format = AV_PIX_FMT_PAL8,
      .audio_codec = nullptr},
-    {.extension = ".apng", .muxer = "apng", .kind = clip, .video_codec = "apng", .pixel_format = AV_PIX_FMT_PAL8,
+    {.extension = ".apng",
+     .muxer = "apng",
+     .kind = clip,
+     .video_codec = "apng",
+     .pixel_format = AV_PIX_FMT_PAL8,
      .audio_codec = nullptr},
-    {.extension = ".webp", .muxer = "webp", .kind = clip, .video_codec = "libwebp_anim",
-     .pixel_format = AV_PIX_FMT_RGB32, .audio_codec = nullptr},
-    {.extension = ".flac", .muxer = "flac", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
-     .audio_codec = "flac", .chip_rate = true},
-    {.extension = ".wav", .muxer = "wav", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
-     .audio_codec = "pcm_s16le", .chip_rate = true},
-    {.extension = ".ogg", .muxer = "ogg", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+    {.extension = ".webp",
+     .muxer = "webp",
+     .kind = clip,
+     .video_codec = "libwebp_anim",
+     .pixel_format = AV_PIX_FMT_RGB32,
+     .audio_codec = nullptr},
+    {.extension = ".flac",
+     .muxer = "flac",
+     .kind = sound,
+     .video_codec = nullptr,
+     .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "flac",
+     .chip_rate = true},
+    {.extension = ".wav",
+     .muxer = "wav",
+     .kind = sound,
+     .video_codec = nullptr,
+     .pixel_format = AV_PIX_FMT_NONE,
+     .audio_codec = "pcm_s16le",
+     .chip_rate = true},
+    {.extension = ".ogg",
+     .muxer = "ogg",
+     .kind = sound,
+     .video_codec = nullptr,
+     .pixel_format = AV_PIX_FMT_NONE,
      .audio_codec = "libvorbis"},
-    {.extension = ".opus", .muxer = "opus", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+    {.extension = ".opus",
+     .muxer = "opus",
+     .kind = sound,
+     .video_codec = nullptr,
+     .pixel_format = AV_PIX_FMT_NONE,
      .audio_codec = "libopus"},
-    {.extension = ".mp3", .muxer = "mp3", .kind = sound, .video_codec = nullptr, .pixel_format = AV_PIX_FMT_NONE,
+    {.extension = ".mp3",
+     .muxer = "mp3",
+     .kind = sound,
+     .video_codec = nullptr,
+     .pixel_format = AV_PIX_FMT_NONE,
      .audio_codec = "libmp3lame"},
 };
 
@@ -134,8 +186,7 @@ std::string video_format_problem(const std::string& path, const std::string& nam
     const char* what = *kinds.begin() == sound ? "sound" : "video";
     if (!format && !named.empty())
         return std::string("unknown ") + what + " format '" + named + "' (" + endings(kinds, true) + ")";
-    if (!format)
-        return std::string("unknown ") + what + " format (the name must end in " + endings(kinds, false) + ")";
+    if (!format) return std::string("unknown ") + what + " format (the name must end in " + endings(kinds, false) + ")";
     std::string reason;
     const FfmpegLibrary* loaded = ffmpeg_library(reason);
     if (!loaded) return "cannot load FFmpeg: " + reason;
@@ -176,7 +227,7 @@ void set_up_picture_encoder(AVCodecContext& codec, const VideoFormat& format, co
 void set_up_sound_encoder(AVCodecContext& codec, const AVCodec& encoder, const VideoFormat& format) {
     const std::uint32_t rate_hz = format.chip_rate ? opl_sample_rate_hz : video_audio_rate_hz;
     codec.sample_rate = static_cast<int>(rate_hz);
-    codec.sample_fmt = format.chip_rate ? AV_SAMPLE_FMT_S16
+    codec.sample_fmt = format.chip_rate      ? AV_SAMPLE_FMT_S16
                        : encoder.sample_fmts ? encoder.sample_fmts[0]
                                              : AV_SAMPLE_FMT_S16;
     ffmpeg().av_channel_layout_default(&codec.ch_layout, 1);
@@ -191,7 +242,8 @@ void set_up_muxer(const VideoFormat& format, const VideoSettings& settings, Ffmp
     if (format.kind == clip) {
         options.set(std::strcmp(format.muxer, "apng") == 0 ? "plays" : "loop", "0");
         const EventLength frame = frame_length(settings.frame_rate);
-        const std::uint64_t frames = video_frames_for_ticks(settings.frame_rate, settings.end_tick - settings.start_tick);
+        const std::uint64_t frames =
+            video_frames_for_ticks(settings.frame_rate, settings.end_tick - settings.start_tick);
         if (std::strcmp(format.muxer, "gif") == 0 && frames > 0) {
             const EventLength hundredth = length_at_rate(100);
             const std::uint64_t last_delay = convert_events(frame, frames, hundredth, Rounding::nearest) -

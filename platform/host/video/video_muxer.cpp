@@ -22,14 +22,14 @@ std::vector<std::uint8_t> timed_text_description() {
     static const char font[] = "Sans-Serif";
     const std::uint8_t font_length = sizeof font - 1;
     std::vector<std::uint8_t> bytes = {
-        0, 0, 0, 0,        // display flags
-        1, 0xFF,           // justified: centre, bottom
-        0, 0, 0, 0,        // background: clear
-        0, 0, 0, 0, 0, 0, 0, 0,  // text box: the player's
-        0, 0, 0, 0,        // style from the first character to the last
-        0, 1,              // font 1
-        0, 18,             // plain, 18 point
-        0xFF, 0xFF, 0xFF, 0xFF,  // white
+        0,    0,    0,    0,                 // display flags
+        1,    0xFF,                          // justified: centre, bottom
+        0,    0,    0,    0,                 // background: clear
+        0,    0,    0,    0,    0, 0, 0, 0,  // text box: the player's
+        0,    0,    0,    0,                 // style from the first character to the last
+        0,    1,                             // font 1
+        0,    18,                            // plain, 18 point
+        0xFF, 0xFF, 0xFF, 0xFF,              // white
     };
     const std::uint32_t table_size = 8 + 2 + 2 + 1 + font_length;
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(table_size >> shift));
@@ -69,7 +69,8 @@ std::vector<TimedText> one_at_a_time(const std::vector<TimedText>& texts, std::u
     for (std::size_t i = 0; i + 1 < times.size(); ++i) {
         std::string lines;
         for (const TimedText& text : texts)
-            if (text.first_tick <= times[i] && times[i] < text.end_tick) lines += (lines.empty() ? "" : "\n") + text.text;
+            if (text.first_tick <= times[i] && times[i] < text.end_tick)
+                lines += (lines.empty() ? "" : "\n") + text.text;
         if (times[i] >= start_tick && times[i + 1] <= end_tick) stretches.push_back({times[i], times[i + 1], lines});
     }
     return stretches;
@@ -156,8 +157,8 @@ bool VideoMuxer::add_subtitle_streams(const VideoSettings& settings) {
         ffmpeg().av_dict_set(&stream->metadata, "title", english ? "English" : "Suomeksi", 0);
         if (format_->subtitle_codec == AV_CODEC_ID_MOV_TEXT) {
             const std::vector<std::uint8_t> description = timed_text_description();
-            auto* extradata = static_cast<std::uint8_t*>(
-                ffmpeg().av_mallocz(description.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            auto* extradata =
+                static_cast<std::uint8_t*>(ffmpeg().av_mallocz(description.size() + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!extradata) return fault_.record("adding the subtitles", AVERROR(ENOMEM));
             std::copy(description.begin(), description.end(), extradata);
             stream->codecpar->extradata = extradata;

@@ -12,6 +12,10 @@ namespace intro::host {
 
 namespace {
 
+// A row's or a column's place as an index: they are counted in ints, as
+// FFmpeg's frames count them.
+constexpr std::size_t at(int place) { return static_cast<std::size_t>(place); }
+
 // The text colours as 0x00RRGGBB.
 constexpr std::array<std::uint32_t, 16> palette_pixels = [] {
     std::array<std::uint32_t, 16> pixels{};
@@ -54,7 +58,7 @@ std::vector<int> target_rows_source(int height) {
         const int line = within < split
                              ? within * video_half_block_line / split
                              : video_half_block_line + (within - split) * lower_lines / (text_row_height - split);
-        rows[y] = text_row * video_text_row_lines + line;
+        rows[at(y)] = text_row * video_text_row_lines + line;
     }
     return rows;
 }
@@ -80,7 +84,7 @@ Owned<AVFrame> picture_frame(const AVCodecContext& codec, EncoderFault& fault) {
 
 bool PictureDrawer::open(const AVCodecContext& codec, EncoderFault& fault) {
     source_column_.resize(static_cast<std::size_t>(codec.width));
-    for (int x = 0; x < codec.width; ++x) source_column_[x] = x * video_source_width / codec.width;
+    for (int x = 0; x < codec.width; ++x) source_column_[at(x)] = x * video_source_width / codec.width;
     source_row_ = target_rows_source(codec.height);
     // WebP's pixels are opaque; the others' top byte is ignored.
     opaque_ = codec.pix_fmt == AV_PIX_FMT_RGB32 ? 0xFF000000u : 0;
@@ -138,15 +142,15 @@ void PictureDrawer::draw(const SourcePicture& picture, AVFrame& frame) {
 void PictureDrawer::scale(Source source, AVFrame& target) const {
     for (int y = 0; y < target.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(target.data[0] + y * target.linesize[0]);
-        const std::size_t source_start = static_cast<std::size_t>(source_row_[y]) * video_source_width;
-        if (y > 0 && source_row_[y] == source_row_[y - 1]) {
+        const std::size_t source_start = static_cast<std::size_t>(source_row_[at(y)]) * video_source_width;
+        if (y > 0 && source_row_[at(y)] == source_row_[at(y - 1)]) {
             std::memcpy(row, row - target.linesize[0] / 4, static_cast<std::size_t>(target.width) * 4);
         } else if (source.pixels) {
             const std::uint32_t* from = source.pixels + source_start;
-            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | from[source_column_[x]];
+            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | from[source_column_[at(x)]];
         } else if (source.indices) {
             const std::uint8_t* from = source.indices + source_start;
-            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | palette_pixels[from[source_column_[x]] & 15];
+            for (int x = 0; x < target.width; ++x) row[x] = opaque_ | palette_pixels[from[source_column_[at(x)]] & 15];
         } else {
             std::fill_n(row, target.width, opaque_);
         }
@@ -161,7 +165,7 @@ void PictureDrawer::target_indices(Source source, int y, std::uint8_t* row) cons
         std::fill_n(row, width, std::uint8_t{0});
         return;
     }
-    const std::uint8_t* from = source.indices + static_cast<std::size_t>(source_row_[y]) * video_source_width;
+    const std::uint8_t* from = source.indices + static_cast<std::size_t>(source_row_[at(y)]) * video_source_width;
     for (std::size_t x = 0; x < width; ++x) row[x] = from[source_column_[x]] & 15;
 }
 
@@ -172,7 +176,7 @@ void PictureDrawer::target_indices(Source source, int y, std::uint8_t* row) cons
 void PictureDrawer::draw_palette(Source source, AVFrame& frame) const {
     auto* palette = reinterpret_cast<std::uint32_t*>(frame.data[1]);
     for (int i = 0; i < AVPALETTE_COUNT; ++i)
-        palette[i] = 0xFF000000u | (i < static_cast<int>(palette_pixels.size()) ? palette_pixels[i] : 0);
+        palette[i] = 0xFF000000u | (at(i) < palette_pixels.size() ? palette_pixels[at(i)] : 0);
     for (int y = 0; y < frame.height; ++y) target_indices(source, y, frame.data[0] + y * frame.linesize[0]);
 }
 
@@ -187,8 +191,8 @@ void PictureDrawer::draw_yuv(Source source, AVFrame& frame) {
         std::uint8_t* luma_upper = frame.data[0] + y * frame.linesize[0];
         std::uint8_t* luma_lower = luma_upper + frame.linesize[0];
         for (int x = 0; x < frame.width; ++x) {
-            luma_upper[x] = palette_yuv[upper_indices_[x]].y;
-            luma_lower[x] = palette_yuv[lower_indices_[x]].y;
+            luma_upper[x] = palette_yuv[upper_indices_[at(x)]].y;
+            luma_lower[x] = palette_yuv[lower_indices_[at(x)]].y;
         }
         if (full_chroma_) {
             for (int row = 0; row < 2; ++row) {
@@ -205,10 +209,10 @@ void PictureDrawer::draw_yuv(Source source, AVFrame& frame) {
         std::uint8_t* cb = frame.data[1] + y / 2 * frame.linesize[1];
         std::uint8_t* cr = frame.data[2] + y / 2 * frame.linesize[2];
         for (int x = 0; x < frame.width; x += 2) {
-            const Yuv& a = palette_yuv[upper_indices_[x]];
-            const Yuv& b = palette_yuv[upper_indices_[x + 1]];
-            const Yuv& c = palette_yuv[lower_indices_[x]];
-            const Yuv& d = palette_yuv[lower_indices_[x + 1]];
+            const Yuv& a = palette_yuv[upper_indices_[at(x)]];
+            const Yuv& b = palette_yuv[upper_indices_[at(x + 1)]];
+            const Yuv& c = palette_yuv[lower_indices_[at(x)]];
+            const Yuv& d = palette_yuv[lower_indices_[at(x + 1)]];
             cb[x / 2] = static_cast<std::uint8_t>((a.cb + b.cb + c.cb + d.cb + 2) / 4);
             cr[x / 2] = static_cast<std::uint8_t>((a.cr + b.cr + c.cr + d.cr + 2) / 4);
         }

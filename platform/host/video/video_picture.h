@@ -55,7 +55,7 @@ private:
     void draw_yuv(Source source, AVFrame& frame);
     void draw_palette(Source source, AVFrame& frame) const;
 
-    std::vector<std::uint8_t> rendered_;                       // a text page's picture
+    std::vector<std::uint8_t> rendered_;  // a text page's picture
 
     Owned<SwsContext> converter_;                              // pixels to YUV
     Owned<AVFrame> scaled_;                                    // the RGB picture before converting

@@ -58,7 +58,7 @@ bool VideoSound::encode_queued(std::uint64_t limit, bool final) {
     const AVCodecContext& c = encoder_.context();
     while (samples_in_file_ < limit) {
         const std::uint64_t left = limit - samples_in_file_;
-        const int wanted = static_cast<int>(std::min<std::uint64_t>(left, frame_samples_));
+        const int wanted = static_cast<int>(std::min(left, static_cast<std::uint64_t>(frame_samples_)));
         const int available = ffmpeg().av_audio_fifo_size(queued_.get());
         if (!final && (wanted < frame_samples_ || available < wanted)) return true;
         const int made = ffmpeg().av_frame_make_writable(frame_.get());
