@@ -186,7 +186,7 @@ void keep(std::uint64_t, const std::int16_t* samples, std::uint32_t count) {
 // samples made just before the first one kept bring that back, even at the
 // strongest feedback and through a slow attack, which is made, not skipped.
 TEST(ChipSkipTest, KeptSamplesFromAStartAreThoseOfTheChipThatMadeThemAll) {
-    for (const std::uint8_t feedback : {1, 4, 7}) {
+    for (const std::uint8_t feedback : {std::uint8_t{1}, std::uint8_t{4}, std::uint8_t{7}}) {
         static host::ChipSamples whole, from_start;
         constexpr std::uint64_t start = 200'000, end = start + 30'000;
         host::chip_samples_reset(whole);
@@ -443,7 +443,7 @@ TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
     // Music from the first tick to the end: no second of it is silent.
     const std::vector<double> levels = levels_db(on.samples, static_cast<std::size_t>(samples_per_tick),
                                                  static_cast<std::size_t>(seconds * 10) - 1);
-    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << i * 0.1 << " s";
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << static_cast<double>(i) * 0.1 << " s";
     if (have_adplay()) {
         const Wav played = adplay_render(raw);
         EXPECT_NEAR(static_cast<double>(played.samples.size()), static_cast<double>(on.samples.size()),

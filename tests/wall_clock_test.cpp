@@ -122,6 +122,6 @@ TEST_P(WallClockStop, GoesOnFromTheTickItStoppedAt) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, WallClockStop,
                          ::testing::Values(StopCase{SIGSTOP, "SIGSTOP"}, StopCase{SIGTSTP, "SIGTSTP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& stop) { return std::string(stop.param.name); });
 
 }  // namespace

@@ -86,7 +86,8 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> bytes;  // RGB
     Colour at(int x, int y) const {
-        const std::uint8_t* p = &bytes[3 * (static_cast<std::size_t>(y) * width + x)];
+        const std::uint8_t* p = &bytes[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x))];
         return {p[0], p[1], p[2]};
     }
 };

@@ -61,7 +61,7 @@ Picture read_page(const std::string& path, int left, int top, int width, int hei
     Picture picture{width, height, std::vector<int>(static_cast<std::size_t>(width * height))};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const int cell = (top + y) / 2 * intro::text_columns + left + x;
+            const auto cell = static_cast<std::size_t>((top + y) / 2 * intro::text_columns + left + x);
             if (page[2 * cell] != upper_half_block)
                 fail(path + ": the cell at row " + std::to_string(cell / intro::text_columns) + ", column " +
                      std::to_string(cell % intro::text_columns) + " is not a half block");
@@ -165,7 +165,7 @@ void write_png(const Picture& picture, int size, const std::string& path) {
                                               long{square.left + x * pixel_width} * size,
                                               long{square.left + (x + 1) * pixel_width} * size);
                     if (wide == 0) continue;
-                    const double area = static_cast<double>(tall) * wide / output_area;
+                    const double area = static_cast<double>(tall) * static_cast<double>(wide) / output_area;
                     const intro::host::Rgb rgb = intro::host::vga_palette[colour];
                     red += area * linear(rgb.red);
                     green += area * linear(rgb.green);

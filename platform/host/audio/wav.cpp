@@ -39,8 +39,8 @@ std::array<std::uint8_t, header_bytes> header_for(std::optional<std::uint64_t> s
     const std::uint32_t data_bytes = samples ? static_cast<std::uint32_t>(*samples * 2) : streamed_size;
     const std::uint32_t riff_bytes = samples ? 36 + data_bytes : streamed_size;
     std::array<std::uint8_t, header_bytes> header;
-    auto put = [&header](int at, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    auto put = [&header](std::size_t at, std::uint32_t value, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     };
     std::memcpy(header.data(), "RIFF", 4);
     put(4, riff_bytes, 4);
