@@ -117,14 +117,18 @@ std::string endings(std::initializer_list<MediaKind> kinds, bool bare) {
 // whole show takes a third less processor time and a tenth less wall time,
 // for a file 5% larger.
 //
-// VP9 as its guide advises for files: the good deadline at its fastest
-// speed (5), constant quality (CRF 20 with no bit rate: over the first 2000
-// ticks 11.8 MB at 47.8 dB, the MP4's 17.3 MB at 47.7), two tile columns for
-// the decoders' threads. Its segments (video_segments.h) are its threads,
-// an encoder each with one. It looks no frames ahead: at this speed the
-// look-ahead makes the very same bytes, with 500 MB more memory. Two passes
-// made the file 12% smaller at the same quality for 55% more time: the
-// WebM is already the smaller file, and its time is what it lacks.
+// VP9 in the mode libvpx made for screen content. Its guide's advice for
+// files (the good deadline at its fastest speed, 5) gave the smaller file
+// (11.8 MB against the MP4's 17.3 MB over the first 2000 ticks) for five
+// times x264's processor time, 3.5 times the MP4's wall time on every core;
+// libvpx takes no speed above 5 at that deadline and no screen tools at it.
+// At the realtime deadline its screen tuning codes the text and the flat
+// colours for less: speed 6 at CRF 16 gives 16.9 MB at the MP4's quality
+// (46.6 dB against the lossless file), in 1.3 times x264's processor time
+// and about the MP4's wall time. Constant quality (no bit rate); two tile
+// columns for the decoders' threads; no frames looked ahead, which that
+// deadline does not use, and so no second pass. Its segments
+// (video_segments.h) are its threads, an encoder each with one.
 struct CodecOption {
     const char* codec;
     const char* key;
@@ -137,11 +141,12 @@ constexpr CodecOption codec_options[] = {
     {"libx264", "x264-params", "subme=2:mbtree=0"},
     // A chapter's key frame is an IDR frame, where a player can start.
     {"libx264", "forced-idr", "1"},
-    {"libvpx-vp9", "deadline", "good"},
-    {"libvpx-vp9", "cpu-used", "5"},
+    {"libvpx-vp9", "deadline", "realtime"},
+    {"libvpx-vp9", "cpu-used", "6"},
+    {"libvpx-vp9", "tune-content", "screen"},
     {"libvpx-vp9", "tile-columns", "1"},
     {"libvpx-vp9", "lag-in-frames", "0"},
-    {"libvpx-vp9", "crf", "20"},
+    {"libvpx-vp9", "crf", "16"},
     {"libvpx-vp9", "b", "0"},
     // FFV1: every frame a key frame, so that an editor cuts anywhere (and
     // the file is smaller than with its states carried over); its slices

@@ -1,6 +1,6 @@
 // VP9 in segments. libvpx keeps a core and a half busy whatever its thread
-// count, five times x264's work a frame, so one encoder would make the WebM
-// take several times the MP4's time. The picture is cut instead into
+// count, more work a frame than x264 spread over every core, so one encoder
+// would make the WebM take several times the MP4's time. The picture is cut instead into
 // segments of whole key-frame intervals, each beginning on a key frame (a
 // chapter begins one too), each encoded by an encoder of its own on a pool
 // of threads; their packets go to the muxer in order. A segment decodes on
