@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,7 +97,7 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
         result.audio_end_s =
             static_cast<double>(audio_stream->start_time + audio_stream->duration) * av_q2d(audio_stream->time_base);
     std::array<AVCodecContext*, 2> decoders{};
-    for (int which = 0; which < 2; ++which) {
+    for (std::size_t which = 0; which < decoders.size(); ++which) {
         const int index = which == 0 ? video_index : audio_index;
         if (index < 0) continue;
         const AVStream& stream = *format->streams[index];
@@ -118,7 +119,7 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     SwrContext* to_float = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    const auto take = [&](int which) {
+    const auto take = [&](std::size_t which) {
         const AVStream& stream = *format->streams[which == 0 ? video_index : audio_index];
         while (avcodec_receive_frame(decoders[which], frame) >= 0) {
             const double time_s = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream.time_base);
@@ -157,14 +158,14 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        const int which = packet->stream_index == video_index ? 0 : packet->stream_index == audio_index ? 1 : -1;
-        if (which >= 0) {
+        if (packet->stream_index == video_index || packet->stream_index == audio_index) {
+            const std::size_t which = packet->stream_index == video_index ? 0 : 1;
             avcodec_send_packet(decoders[which], packet);
             take(which);
         }
         av_packet_unref(packet);
     }
-    for (int which = 0; which < 2; ++which) {
+    for (std::size_t which = 0; which < decoders.size(); ++which) {
         if (!decoders[which]) continue;
         avcodec_send_packet(decoders[which], nullptr);
         take(which);
@@ -247,7 +248,7 @@ inline double psnr_db(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
             squared += d * d;
         }
     const double mean = squared / (3.0 * static_cast<double>(a.size()));
-    return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+    return mean == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 inline bool same_pixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {

@@ -90,9 +90,9 @@ std::vector<Rgb> as_in_file(const std::vector<Rgb>& screen) {
     for (int y = 0; y < file_height; ++y) {
         const int within = y % 24;
         const int line = within < 10 ? within * 7 / 10 : 7 + (within - 10) * 9 / 14;
-        const int source_y = y / 24 * 16 + line;
-        for (int x = 0; x < file_width; ++x)
-            picture[y * file_width + x] = screen[source_y * screen_width + x / 10 * 9 + x % 10 * 9 / 10];
+        const Rgb* source_row = screen.data() + (y / 24 * 16 + line) * screen_width;
+        Rgb* row = picture.data() + y * file_width;
+        for (int x = 0; x < file_width; ++x) row[x] = source_row[x / 10 * 9 + x % 10 * 9 / 10];
     }
     return picture;
 }
@@ -139,8 +139,10 @@ SoundMatch match_sound(const std::vector<float>& file, const std::vector<float>&
         double product = 0, file_energy = 0, reference_energy = 0;
         for (std::ptrdiff_t m = from; m < to; ++m) {
             const std::ptrdiff_t at = m + lag;
-            const double f = at >= 0 && at < static_cast<std::ptrdiff_t>(file.size()) ? file[at] : 0.0;
-            const double r = m < static_cast<std::ptrdiff_t>(reference.size()) ? reference[m] : 0.0;
+            const double f =
+                at >= 0 && at < std::ssize(file) ? static_cast<double>(file[static_cast<std::size_t>(at)]) : 0.0;
+            const double r =
+                m < std::ssize(reference) ? static_cast<double>(reference[static_cast<std::size_t>(m)]) : 0.0;
             product += f * r;
             file_energy += f * f;
             reference_energy += r * r;
@@ -269,10 +271,11 @@ TEST_P(VideoShowTest, FramesAreTheScreensOfTheirTicksAndTheSoundIsTheWavs) {
     for (std::size_t i = 0; i < std::size(probe_ticks); ++i) {
         const int tick = probe_ticks[i];
         const std::vector<Rgb> screen = as_in_file(expected.screens[i]);
-        const double psnr = psnr_db(file.frames[tick], screen);
+        const std::vector<Rgb>& frame = file.frames.at(static_cast<std::size_t>(tick));
+        const double psnr = psnr_db(frame, screen);
         std::printf("%s: tick %d PSNR %.2f dB\n", format.extension, tick, psnr);
         if (std::isinf(format.min_psnr_db))
-            EXPECT_TRUE(same_pixels(file.frames[tick], screen)) << "tick " << tick << ", PSNR " << psnr << " dB";
+            EXPECT_TRUE(same_pixels(frame, screen)) << "tick " << tick << ", PSNR " << psnr << " dB";
         else EXPECT_GE(psnr, format.min_psnr_db) << "tick " << tick;
     }
 
@@ -294,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoShowTest,
                          ::testing::Values(FormatCase{".mkv", "ffv1", INFINITY, 1},
                                            FormatCase{".mp4", "h264", 40.0, 0.99},
                                            FormatCase{".webm", "vp9", 40.0, 0.99}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 // Exports the run that `arguments` (after --video FILE) ask for into
 // `name`, reads the file back and removes it; the progress lines in
@@ -566,7 +569,7 @@ TEST(VideoShowRunTest, FullChromaKeepsTheFontsEdges) {
                     << probed;
             }
         }
-    // Measured: 52.9 dB (H.264 at CRF 12) and 55.7 dB (VP9 at CRF 20) at
+    // Measured: 52.9 dB (H.264 at CRF 12) and 56.1 dB (VP9 at CRF 16) at
     // 4:4:4, 36.8 dB at 4:2:0.
     EXPECT_GE(psnr["444.mp4"], 50.0);
     EXPECT_GE(psnr["444.webm"], 50.0);
@@ -685,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFileTest,
                                            SoundCase{".ogg", "vorbis", 48000, 0.99},
                                            SoundCase{".opus", "opus", 48000, 0.99},
                                            SoundCase{".mp3", "mp3", 48000, 0.99}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 // Title, year and the program, where players and file managers read them:
 // the container's tags, or the stream's (Ogg's comments).

@@ -52,16 +52,17 @@ constexpr int columns = 80, rows = 50;  // half-block pixels
 // row 49: the tick number in binary, white for 1, from column 0 up.
 std::uint8_t block_colour(int x, int y, std::uint64_t tick) {
     if (y == rows - 1) return x < 16 && (tick >> x & 1) ? 15 : 0;
-    return static_cast<std::uint8_t>((x * 3 + y * 5 + tick) & 15);
+    return static_cast<std::uint8_t>((static_cast<std::uint64_t>(x * 3 + y * 5) + tick) & 15);
 }
 
 // The renderer's 720x400 form: cells of 9x16 pixels, the upper half-block
 // pixel on lines 0-6 of its cell, the lower on lines 7-15.
 std::vector<std::uint8_t> source_frame(std::uint64_t tick) {
     std::vector<std::uint8_t> indices(video_source_width * video_source_height);
-    for (int y = 0; y < video_source_height; ++y)
-        for (int x = 0; x < video_source_width; ++x)
-            indices[y * video_source_width + x] = block_colour(x / 9, y / 16 * 2 + (y % 16 >= 7), tick);
+    for (int y = 0; y < video_source_height; ++y) {
+        std::uint8_t* row = indices.data() + y * video_source_width;
+        for (int x = 0; x < video_source_width; ++x) row[x] = block_colour(x / 9, y / 16 * 2 + (y % 16 >= 7), tick);
+    }
     return indices;
 }
 
@@ -77,8 +78,8 @@ std::vector<Rgb> expected_picture(std::uint64_t tick, int scale) {
     std::vector<Rgb> picture(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y) {
         const int block_y = y / text_row_rows(scale) * 2 + (y % text_row_rows(scale) >= upper_rows(scale));
-        for (int x = 0; x < width; ++x)
-            picture[y * width + x] = vga_palette[block_colour(x / (10 * scale), block_y, tick)];
+        Rgb* row = picture.data() + y * width;
+        for (int x = 0; x < width; ++x) row[x] = vga_palette[block_colour(x / (10 * scale), block_y, tick)];
     }
     return picture;
 }
@@ -235,7 +236,7 @@ AudioMatch match_chirp(const std::vector<float>& audio, double music_start_s, do
 double rms(const std::vector<float>& audio, double from_s, double to_s) {
     double energy = 0;
     const auto from = static_cast<std::size_t>(from_s * 48000), to = static_cast<std::size_t>(to_s * 48000);
-    for (std::size_t m = from; m < to; ++m) energy += double{audio.at(m)} * audio.at(m);
+    for (std::size_t m = from; m < to; ++m) energy += double{audio.at(m)} * double{audio.at(m)};
     return std::sqrt(energy / static_cast<double>(to - from));
 }
 
@@ -329,14 +330,14 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     expect_sound_in_step(file, clip_ticks * tick_s, format.min_correlation);
 }
 
-// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 20 44.2 dB on
+// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 16 45.9 dB on
 // this clip, where every block changes colour on every tick (the show's
 // pictures change far less between ticks).
 INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,
                          ::testing::Values(FormatCase{".mp4", "h264", "aac", 40.0, 0.99},
                                            FormatCase{".webm", "vp9", "opus", 40.0, 0.99},
                                            FormatCase{".mkv", "ffv1", "flac", INFINITY, 0.999}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 TEST(VideoTest, SixtyFramesPerSecondShowTheTickOnScreenAtEachFrame) {
     const std::string path = intro::testing::temp_path("sixty.mkv");
