@@ -56,16 +56,6 @@ std::uint8_t parse_key(std::string_view text) {
     throw Refusal{"--key: '" + std::string(text) + "' is not one character, esc or nul"};
 }
 
-// Whole decimal digits; a number too long for the count stays larger than
-// any rate or scale. Nothing for text that is empty or has anything else.
-std::optional<std::uint64_t> digits_value(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-    return value;
-}
-
 // N or N/D frames a second, from 24 to 120: 30, or 30000/1001 for 29.97.
 VideoFrameRate parse_video_frame_rate(std::string_view text) {
     const auto slash = text.find('/');
