@@ -397,6 +397,31 @@ TEST(VideoTest, FirstFrameAfterTheStartTickFollowsBlack) {
     EXPECT_TRUE(same_pixels(file.frames[3], expected_picture(3, 1)));
 }
 
+// The progress line's count: the frames the encoders have taken, never more
+// than were pushed, and every frame of the file once they are done (VP9's
+// segments still hold many when the last one is pushed).
+TEST(VideoTest, EncodedFramesCountToTheFilesLastFrame) {
+    for (const char* name : {"counted.mp4", "counted.webm"}) {
+        const std::string path = intro::testing::temp_path(name);
+        OutputFile file;
+        std::string complaint;
+        ASSERT_TRUE(file.create("--video", path, complaint)) << complaint;
+        VideoSettings settings;
+        settings.end_tick = clip_ticks;
+        auto encoder = VideoEncoder::open(file, settings);
+        ASSERT_TRUE(encoder) << name;
+        for (std::uint64_t tick = 0; tick < clip_ticks; ++tick) {
+            ASSERT_TRUE(encoder->push_frame(tick, source_frame(tick).data())) << name;
+            EXPECT_LE(encoder->frames_encoded(), tick + 1) << name;
+        }
+        ASSERT_TRUE(encoder->finish()) << name;
+        EXPECT_EQ(encoder->frames_encoded(), clip_ticks) << name;
+        encoder.reset();
+        ASSERT_TRUE(file.commit(complaint)) << complaint;
+        fs::remove(path);
+    }
+}
+
 TEST(VideoTest, PixelFramesAndTheDoubleSizeKeepTheBlocksWhole) {
     const std::string path = intro::testing::temp_path("pixels.mkv");
     ASSERT_EQ(encode_ticks(path, 3, {.scale = 2}, true), "");

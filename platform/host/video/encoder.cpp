@@ -1,6 +1,7 @@
 #include "platform/host/video/encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -90,6 +91,7 @@ struct VideoEncoder::State {
     AVStream* picture_stream = nullptr;
     std::unique_ptr<VideoSound> sound;
     std::thread drawing_thread, picture_thread, sound_thread;
+    std::atomic<std::uint64_t> frames_encoded{0};
 
     // The show's side.
     std::uint64_t next_tick = 0;         // the tick the next frame belongs to
@@ -185,7 +187,7 @@ struct VideoEncoder::State {
             picture_encoder.reset();
             segments = std::make_unique<PictureSegments>(
                 *format, *muxer, fault, [this](StreamEncoder& encoder) { return open_picture_encoder(encoder); },
-                frames_per_segment, segment_workers(settings.scale));
+                frames_per_segment, segment_workers(settings.scale), frames_encoded);
             segments->start(*picture_stream);
             return true;
         }
@@ -265,6 +267,7 @@ struct VideoEncoder::State {
                     ++next_key_frame;
                 }
                 if (!picture_encoder->encode(picture.get())) return;
+                ++frames_encoded;
             }
         }
     }
@@ -395,6 +398,8 @@ bool VideoEncoder::push_audio(std::uint64_t first_sample, const std::int16_t* sa
 bool VideoEncoder::finish() { return state_->finish(); }
 
 std::uint64_t VideoEncoder::ticks_pushed() const { return state_->next_tick - state_->settings.start_tick; }
+
+std::uint64_t VideoEncoder::frames_encoded() const { return state_->frames_encoded; }
 
 std::uint64_t VideoEncoder::picture_end_chip_sample() const {
     return chip_sample_at_frame(state_->settings.frame_rate, state_->settings.start_tick, state_->frames_promised);

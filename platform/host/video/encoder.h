@@ -29,7 +29,7 @@
 //   5. When a scene starts: `video->add_chapter(tick, title)` (any time
 //      before finish; they are sorted).
 //   6. After each frame, the progress line (progress.h):
-//      `progress_update(report, video->ticks_pushed(), show_ticks, elapsed_s)`
+//      `progress_update(report, video->frames_encoded(), frames, elapsed_s)`
 //      with `ProgressReport{.out = stderr, .terminal = isatty(2) != 0,
 //      .frame_s = video_tick_s}`, and `progress_finish` at the end.
 //   7. At the end: `video->finish()`, then commit the file, which renames it
@@ -121,6 +121,10 @@ public:
     // Ticks pushed so far (left-out ones included), counted from the start
     // tick; the encoders are at most a few frames behind.
     std::uint64_t ticks_pushed() const;
+    // Frames of the file the picture's encoders have taken so far, from any
+    // thread: what the progress line counts, since VP9's segments keep some
+    // seconds of frames in hand.
+    std::uint64_t frames_encoded() const;
     // The chip sample at which the frames pushed so far end: the sound the
     // file takes reaches that far, and a shorter one is padded with silence.
     std::uint64_t picture_end_chip_sample() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ static_assert(vga_width == video_source_width && vga_height == video_source_heig
 
 // A tick brings 683 chip samples; the kept ones go to the encoder every frame.
 constexpr std::size_t sound_kept_reserve = 4096;
+// How often the progress line is looked at while the encoders drain.
+constexpr std::chrono::milliseconds finish_progress_interval{250};
 
 struct ShowVideo {
     std::unique_ptr<VideoEncoder> encoder;
@@ -39,7 +42,7 @@ struct ShowVideo {
     VgaScreen screen_pushed{};
     VgaPhase phase_pushed{};
     std::optional<std::uint64_t> tick_left_out;
-    std::uint64_t ticks_done = 0;  // from the start tick
+    std::uint64_t frames_encoded = 0;  // the encoders' count, kept when they are gone
     ChipSamples sound;
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
@@ -66,7 +69,7 @@ bool push_kept_sound() {
 
 double elapsed_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - video.started).count(); }
 
-std::uint64_t frames_done() { return video_frames_for_ticks(video.setup.settings.frame_rate, video.ticks_done); }
+std::uint64_t frames_done() { return video.encoder ? video.encoder->frames_encoded() : video.frames_encoded; }
 
 bool same_as_pushed(const VgaScreen& screen, VgaPhase phase) {
     return screen.cursor_column == video.screen_pushed.cursor_column &&
@@ -105,6 +108,15 @@ void sound_file_samples(std::uint64_t first_sample, const std::int16_t* samples,
 
 void sound_file_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
     chip_samples_write(sound_file.sound, timer_clock, reg, value, sound_file_samples);
+}
+
+// The encoders drain on a thread of their own while the progress line goes
+// on counting: VP9's segments hold some seconds of frames when the show ends.
+void finish_encoding() {
+    std::future<bool> finishing = std::async(std::launch::async, [] { return video.encoder->finish(); });
+    while (finishing.wait_for(finish_progress_interval) != std::future_status::ready)
+        if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
+    finishing.get();
 }
 
 }  // namespace
@@ -161,7 +173,6 @@ void show_video_frame(std::uint64_t tick) {
         video.failed = true;
         return;
     }
-    video.ticks_done = tick + 1 - video.setup.settings.start_tick;
     if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 
@@ -173,8 +184,9 @@ void finish_show_video() {
         // through that frame; its shut-down writes are in.
         const bool last_pushed = !video.tick_left_out || push_page(*video.tick_left_out, true);
         chip_samples_render_to(video.sound, video.encoder->picture_end_chip_sample(), keep_sound);
-        if (last_pushed && push_kept_sound()) video.encoder->finish();
+        if (last_pushed && push_kept_sound()) finish_encoding();
     }
+    video.frames_encoded = video.encoder->frames_encoded();
     video.encoder.reset();
     if (video.setup.progress) progress_finish(video.progress, frames_done(), video.frames_total, elapsed_s());
 }

@@ -5,13 +5,15 @@
 namespace intro::host {
 
 PictureSegments::PictureSegments(const VideoFormat& format, VideoMuxer& muxer, EncoderFault& fault,
-                                 SegmentEncoderOpener opener, std::uint64_t frames_per_segment, unsigned workers)
+                                 SegmentEncoderOpener opener, std::uint64_t frames_per_segment, unsigned workers,
+                                 std::atomic<std::uint64_t>& frames_encoded)
     : format_(format),
       muxer_(muxer),
       fault_(fault),
       opener_(std::move(opener)),
       frames_per_segment_(frames_per_segment),
       worker_count_(workers),
+      frames_encoded_(frames_encoded),
       segments_(workers) {}
 
 PictureSegments::~PictureSegments() {
@@ -98,6 +100,7 @@ bool PictureSegments::encode(const Segment& segment, PictureDrawer& drawer, std:
         }
         frame->pts = static_cast<std::int64_t>(segment.first_frame + i);
         if (!encoder.encode(frame.get())) return false;
+        ++frames_encoded_;
     }
     return encoder.encode(nullptr);
 }

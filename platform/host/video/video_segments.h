@@ -7,6 +7,7 @@
 // its own, so the stream is the same as one encoder's with its key frames
 // there.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,10 @@ using SegmentEncoderOpener = std::function<bool(StreamEncoder& encoder)>;
 
 class PictureSegments {
 public:
-    // Segments of at most `frames_per_segment` frames, on `workers` threads.
+    // Segments of at most `frames_per_segment` frames, on `workers` threads;
+    // `frames_encoded` counts the frames their encoders have taken.
     PictureSegments(const VideoFormat& format, VideoMuxer& muxer, EncoderFault& fault, SegmentEncoderOpener opener,
-                    std::uint64_t frames_per_segment, unsigned workers);
+                    std::uint64_t frames_per_segment, unsigned workers, std::atomic<std::uint64_t>& frames_encoded);
     ~PictureSegments();
     PictureSegments(const PictureSegments&) = delete;
     PictureSegments& operator=(const PictureSegments&) = delete;
@@ -65,6 +67,7 @@ private:
     const AVStream* stream_ = nullptr;
     std::uint64_t frames_per_segment_;
     unsigned worker_count_;
+    std::atomic<std::uint64_t>& frames_encoded_;
     JobQueue<Segment> segments_;
     std::vector<std::thread> workers_;
 
