@@ -330,7 +330,7 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     expect_sound_in_step(file, clip_ticks * tick_s, format.min_correlation);
 }
 
-// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 16 46.1 dB on
+// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 16 45.9 dB on
 // this clip, where every block changes colour on every tick (the show's
 // pictures change far less between ticks).
 INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,

@@ -123,13 +123,15 @@ std::string endings(std::initializer_list<MediaKind> kinds, bool bare) {
 // times x264's processor time, 3.5 times the MP4's wall time on every core;
 // libvpx takes no speed above 5 at that deadline and no screen tools at it.
 // At the realtime deadline its screen tuning codes the text and the flat
-// colours for less: speed 5 at CRF 16 gives 14.0 MB at 47.3 dB against the
-// lossless file (the MP4: 46.6 dB), in 1.4 times the MP4's wall time (speed
-// 6: 16.9 MB at 46.6 dB in its time, but the whole show 8% larger than the
-// MP4's). Constant quality (no bit rate); two tile columns for the
-// decoders' threads; no frames looked ahead, which that deadline does not
-// use, and so no second pass. Its segments (video_segments.h) are its
-// threads, an encoder each with one.
+// colours for less: speed 6 at CRF 16 gives 16.9 MB at the MP4's quality
+// (46.6 dB against the lossless file) in 1.3 times x264's processor time,
+// so that the WebM takes no more than the MP4's time however busy the
+// machine. Speed 5 makes 14.0 MB at 47.3 dB, but in twice x264's processor
+// time: 1.4 to 2 times the MP4's wall time as the machine's load rises.
+// Constant quality (no bit rate); two tile columns for the decoders'
+// threads; no frames looked ahead, which that deadline does not use, and so
+// no second pass. Its segments (video_segments.h) are its threads, an
+// encoder each with one.
 struct CodecOption {
     const char* codec;
     const char* key;
@@ -143,7 +145,7 @@ constexpr CodecOption codec_options[] = {
     // A chapter's key frame is an IDR frame, where a player can start.
     {"libx264", "forced-idr", "1"},
     {"libvpx-vp9", "deadline", "realtime"},
-    {"libvpx-vp9", "cpu-used", "5"},
+    {"libvpx-vp9", "cpu-used", "6"},
     {"libvpx-vp9", "tune-content", "screen"},
     {"libvpx-vp9", "tile-columns", "1"},
     {"libvpx-vp9", "lag-in-frames", "0"},
