@@ -122,7 +122,7 @@ TEST(Options, WhatTheTableCannotTakeIsRefusedInOneLine) {
         const char* complaint;
     };
     const Case cases[] = {
-        {{"--s", "on"}, "'--s' could be --sound, --start, --scenes, --screen-at"},
+        {{"--s", "on"}, "'--s' could be --sound, --start, --scenes, --screen-at, --subtitles"},
         {{"--speed"}, "unknown option '--speed'"},
         {{"-w"}, "unknown option '-w' (options are long: --name)"},
         {{"--sound"}, "--sound needs a value"},

@@ -7,4 +7,4 @@ endforeach()
 # The whole road of --video, through the program itself.
 add_dependencies(video_show_test intro)
 target_compile_definitions(video_show_test PRIVATE INTRO_BINARY="$<TARGET_FILE:intro>")
-target_link_libraries(video_show_test PRIVATE PkgConfig::FFMPEG)
+target_link_libraries(video_show_test PRIVATE PkgConfig::FFMPEG intro_version)

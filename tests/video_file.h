@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ struct DecodedVideo {
     AVRational frame_rate{};
     AVRational sample_aspect{};
     int width = 0, height = 0;
-    double duration_s = 0;
+    double duration_s = 0;                 // from time 0 to the end of the stream that ends last
     std::vector<std::vector<Rgb>> frames;  // only those asked for, else empty
     std::vector<double> frame_times_s;
     std::vector<float> audio;  // 48 kHz mono, placed by timestamps from time 0
@@ -45,7 +46,7 @@ inline std::vector<Rgb> to_rgb(const AVFrame& frame) {
     SwsContext* scaler =
         sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
                        AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (frame.format == AV_PIX_FMT_YUV420P) {
+    if (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUV444P) {
         // As the file is tagged: BT.709, limited range.
         const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(scaler, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
@@ -70,7 +71,16 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return result;
     avformat_find_stream_info(format, nullptr);
-    result.duration_s = static_cast<double>(format->duration) / AV_TIME_BASE;
+    // An encoder's priming before time 0 (AAC's in a fragmented MP4, which
+    // an edit list starts the track after) is not played: the file lasts
+    // until its last stream ends.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.start_time == AV_NOPTS_VALUE || stream.duration == AV_NOPTS_VALUE) continue;
+        result.duration_s = std::max(
+            result.duration_s, static_cast<double>(stream.start_time + stream.duration) * av_q2d(stream.time_base));
+    }
+    if (result.duration_s == 0) result.duration_s = static_cast<double>(format->duration) / AV_TIME_BASE;
     for (unsigned i = 0; i < format->nb_chapters; ++i) {
         const AVChapter& chapter = *format->chapters[i];
         const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
@@ -87,7 +97,7 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
         result.audio_end_s =
             static_cast<double>(audio_stream->start_time + audio_stream->duration) * av_q2d(audio_stream->time_base);
     std::array<AVCodecContext*, 2> decoders{};
-    for (int which = 0; which < 2; ++which) {
+    for (std::size_t which = 0; which < decoders.size(); ++which) {
         const int index = which == 0 ? video_index : audio_index;
         if (index < 0) continue;
         const AVStream& stream = *format->streams[index];
@@ -109,7 +119,7 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     SwrContext* to_float = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    const auto take = [&](int which) {
+    const auto take = [&](std::size_t which) {
         const AVStream& stream = *format->streams[which == 0 ? video_index : audio_index];
         while (avcodec_receive_frame(decoders[which], frame) >= 0) {
             const double time_s = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream.time_base);
@@ -130,26 +140,32 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
                                     static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
                 swr_init(to_float);
             }
-            const auto first = static_cast<std::size_t>(std::lround(time_s * frame->sample_rate));
-            if (result.audio.size() < first + static_cast<std::size_t>(frame->nb_samples))
-                result.audio.resize(first + static_cast<std::size_t>(frame->nb_samples));
-            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(result.audio.data() + first)};
+            // Samples before time 0 (an encoder's priming, which an edit
+            // list starts the track after) are not played.
+            std::vector<float> samples(static_cast<std::size_t>(frame->nb_samples));
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
             swr_convert(to_float, out, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
                         frame->nb_samples);
+            const long first = std::lround(time_s * frame->sample_rate);
+            const long skipped = std::min<long>(std::max(-first, 0L), frame->nb_samples);
+            const auto at = static_cast<std::size_t>(first + skipped);
+            const auto kept = static_cast<std::size_t>(frame->nb_samples - skipped);
+            if (result.audio.size() < at + kept) result.audio.resize(at + kept);
+            std::copy(samples.begin() + skipped, samples.end(), result.audio.begin() + static_cast<long>(at));
             if (!audio_end_stated)
                 result.audio_end_s =
                     std::max(result.audio_end_s, time_s + static_cast<double>(frame->nb_samples) / frame->sample_rate);
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        const int which = packet->stream_index == video_index ? 0 : packet->stream_index == audio_index ? 1 : -1;
-        if (which >= 0) {
+        if (packet->stream_index == video_index || packet->stream_index == audio_index) {
+            const std::size_t which = packet->stream_index == video_index ? 0 : 1;
             avcodec_send_packet(decoders[which], packet);
             take(which);
         }
         av_packet_unref(packet);
     }
-    for (int which = 0; which < 2; ++which) {
+    for (std::size_t which = 0; which < decoders.size(); ++which) {
         if (!decoders[which]) continue;
         avcodec_send_packet(decoders[which], nullptr);
         take(which);
@@ -160,6 +176,60 @@ inline DecodedVideo decode_video(const std::string& path, std::size_t keep_from 
     av_packet_free(&packet);
     avformat_close_input(&format);
     return result;
+}
+
+// A sound file's samples as a player plays them, one after another from its
+// first (after an encoder's priming, which the file says to leave out), at
+// the file's own rate, as floats.
+inline std::vector<float> decode_sound(const std::string& path, int& rate_hz) {
+    std::vector<float> sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return sound;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        avformat_close_input(&format);
+        return sound;
+    }
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    decoder->pkt_timebase = format->streams[index]->time_base;
+    avcodec_open2(decoder, codec, nullptr);
+    rate_hz = decoder->sample_rate;
+    SwrContext* to_float = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) >= 0) {
+            if (!to_float) {
+                AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+                swr_alloc_set_opts2(&to_float, &mono, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+                swr_init(to_float);
+            }
+            const std::size_t at = sound.size();
+            sound.resize(at + static_cast<std::size_t>(frame->nb_samples));
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(sound.data() + at)};
+            swr_convert(to_float, out, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
+                        frame->nb_samples);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(decoder, packet);
+            take();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    take();
+    swr_free(&to_float);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return sound;
 }
 
 // A PNG's pixels, through the same decoders.
@@ -178,7 +248,7 @@ inline double psnr_db(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
             squared += d * d;
         }
     const double mean = squared / (3.0 * static_cast<double>(a.size()));
-    return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+    return mean == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 inline bool same_pixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {

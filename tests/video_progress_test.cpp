@@ -62,9 +62,37 @@ std::size_t count(const std::string& text, char what) {
     return n;
 }
 
+// A terminal line never reaches the last column, where it would wrap: the
+// fullest form that fits, with a bar where there is room to spare.
+TEST(VideoProgressTest, TerminalLineFitsItsWidth) {
+    const struct {
+        int columns;
+        const char* line;
+    } cases[] = {
+        {79, "video  42% [########............]  4830/11500 frames  6.6x real time  0:14 left"},
+        {60, "video  42%  4830/11500 frames  6.6x real time  0:14 left"},
+        {50, "video  42%  4830/11500 frames  6.6x  0:14 left"},
+        {30, " 42%  6.6x  0:14 left"},
+        {15, " 42%  0:14 left"},
+        {6, " 42%"},
+        {3, " 42"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = fit_progress(4830, 11500, 10.0, tick_s, false, c.columns);
+        EXPECT_EQ(line, c.line) << c.columns;
+        EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns));
+        if (std::string(c.line).find('[') != std::string::npos) {
+            EXPECT_EQ(line.size(), std::size_t(c.columns));
+        }
+    }
+    // The bar fills as the frames do.
+    EXPECT_EQ(fit_progress(11500, 11500, 21.6, tick_s, true, 90),
+              "video 100% [##############################]  11500/11500 frames  7.3x real time  took 0:22");
+}
+
 TEST(VideoProgressTest, TerminalLineUpdatesInPlaceFourTimesASecondAtMost) {
     Captured err;
-    ProgressReport report{.out = err.out, .terminal = true, .frame_s = tick_s};
+    ProgressReport report{.out = err.out, .terminal = true, .frame_s = tick_s, .columns = 61};
     // A frame every 50 ms for 1 s: lines at 0, 0.25, 0.5, 0.75 and 1.0 s.
     for (std::uint64_t frame = 1; frame <= 21; ++frame)
         progress_update(report, frame, 100, static_cast<double>(frame - 1) * 0.05);
@@ -73,24 +101,28 @@ TEST(VideoProgressTest, TerminalLineUpdatesInPlaceFourTimesASecondAtMost) {
     EXPECT_EQ(count(updates, '\n'), 0u);
     EXPECT_EQ(updates.rfind("\rvideo   1%  1/100 frames", 0), 0u) << updates;
     EXPECT_NE(updates.find("\rvideo  21%  21/100 frames"), std::string::npos) << updates;
+    EXPECT_NE(updates.find(" left\x1b[K"), std::string::npos) << updates;
     progress_finish(report, 100, 100, 5.0);
     const std::string all = err.text();
     EXPECT_EQ(all.substr(updates.size()), "\rvideo 100%  100/100 frames  0.3x real time  took 0:05\x1b[K\n");
 }
 
-TEST(VideoProgressTest, PlainOutputGetsALineEveryTenthOfTheWay) {
+// A log gets a whole line every five seconds and the last one, never a
+// carriage return or an escape.
+TEST(VideoProgressTest, PlainOutputGetsALineEveryFewSeconds) {
     Captured err;
     ProgressReport report{.out = err.out, .terminal = false, .frame_s = tick_s};
-    for (std::uint64_t frame = 1; frame <= 1000; ++frame)
-        progress_update(report, frame, 1000, static_cast<double>(frame) * 0.001);
-    progress_finish(report, 1000, 1000, 1.0);
+    // A frame every 10 ms for 32 s.
+    for (std::uint64_t frame = 1; frame <= 3200; ++frame)
+        progress_update(report, frame, 3200, static_cast<double>(frame) * 0.01);
+    progress_finish(report, 3200, 3200, 32.0);
     const std::string all = err.text();
-    EXPECT_EQ(count(all, '\n'), 10u);
+    EXPECT_EQ(count(all, '\n'), 7u) << all;  // at 5, 10, ... 30 s, and the last
     EXPECT_EQ(count(all, '\r'), 0u);
     EXPECT_EQ(all.find('\x1b'), std::string::npos);
-    EXPECT_EQ(all.rfind("video  10%  100/1000 frames", 0), 0u) << all;
-    EXPECT_NE(all.find("\nvideo  90%  900/1000 frames"), std::string::npos) << all;
-    EXPECT_NE(all.find("\nvideo 100%  1000/1000 frames  13.7x real time  took 0:01\n"), std::string::npos) << all;
+    EXPECT_EQ(all.rfind("video  15%  500/3200 frames", 0), 0u) << all;
+    EXPECT_NE(all.find("\nvideo  93%  3000/3200 frames"), std::string::npos) << all;
+    EXPECT_NE(all.find("\nvideo 100%  3200/3200 frames  1.4x real time  took 0:32\n"), std::string::npos) << all;
 }
 
 // A standard error whose reader went away and came back: its first write

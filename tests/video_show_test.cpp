@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -17,12 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/version.h"
 #include "scratch_folder.h"
 #include "test_paths.h"
 #include "video_file.h"
@@ -87,9 +90,9 @@ std::vector<Rgb> as_in_file(const std::vector<Rgb>& screen) {
     for (int y = 0; y < file_height; ++y) {
         const int within = y % 24;
         const int line = within < 10 ? within * 7 / 10 : 7 + (within - 10) * 9 / 14;
-        const int source_y = y / 24 * 16 + line;
-        for (int x = 0; x < file_width; ++x)
-            picture[y * file_width + x] = screen[source_y * screen_width + x / 10 * 9 + x % 10 * 9 / 10];
+        const Rgb* source_row = screen.data() + (y / 24 * 16 + line) * screen_width;
+        Rgb* row = picture.data() + y * file_width;
+        for (int x = 0; x < file_width; ++x) row[x] = source_row[x / 10 * 9 + x % 10 * 9 / 10];
     }
     return picture;
 }
@@ -136,8 +139,10 @@ SoundMatch match_sound(const std::vector<float>& file, const std::vector<float>&
         double product = 0, file_energy = 0, reference_energy = 0;
         for (std::ptrdiff_t m = from; m < to; ++m) {
             const std::ptrdiff_t at = m + lag;
-            const double f = at >= 0 && at < static_cast<std::ptrdiff_t>(file.size()) ? file[at] : 0.0;
-            const double r = m < static_cast<std::ptrdiff_t>(reference.size()) ? reference[m] : 0.0;
+            const double f =
+                at >= 0 && at < std::ssize(file) ? static_cast<double>(file[static_cast<std::size_t>(at)]) : 0.0;
+            const double r =
+                m < std::ssize(reference) ? static_cast<double>(reference[static_cast<std::size_t>(m)]) : 0.0;
             product += f * r;
             file_energy += f * f;
             reference_energy += r * r;
@@ -158,7 +163,7 @@ void expect_sound_matches(const std::vector<float>& file, const std::vector<floa
     EXPECT_GT(match.correlation, min_correlation);
 }
 
-// The progress line as a log sees it: a line each tenth of the way, then the
+// The progress line as a log sees it: a line every few seconds, then the
 // last, each "video  P%  D/T frames ...", D rising to T.
 void expect_progress_to(const std::string& errors, std::uint64_t frames_total) {
     const std::regex line_form(
@@ -176,8 +181,7 @@ void expect_progress_to(const std::string& errors, std::uint64_t frames_total) {
         ++count;
     }
     EXPECT_EQ(last_done, frames_total);
-    EXPECT_GE(count, 2);
-    EXPECT_LE(count, 10);
+    EXPECT_GE(count, 1);
 }
 
 // ---- A part of the show: 601 frames, ticks 0 to 600.
@@ -267,12 +271,12 @@ TEST_P(VideoShowTest, FramesAreTheScreensOfTheirTicksAndTheSoundIsTheWavs) {
     for (std::size_t i = 0; i < std::size(probe_ticks); ++i) {
         const int tick = probe_ticks[i];
         const std::vector<Rgb> screen = as_in_file(expected.screens[i]);
-        const double psnr = psnr_db(file.frames[tick], screen);
+        const std::vector<Rgb>& frame = file.frames.at(static_cast<std::size_t>(tick));
+        const double psnr = psnr_db(frame, screen);
         std::printf("%s: tick %d PSNR %.2f dB\n", format.extension, tick, psnr);
         if (std::isinf(format.min_psnr_db))
-            EXPECT_TRUE(same_pixels(file.frames[tick], screen)) << "tick " << tick << ", PSNR " << psnr << " dB";
-        else
-            EXPECT_GE(psnr, format.min_psnr_db) << "tick " << tick;
+            EXPECT_TRUE(same_pixels(frame, screen)) << "tick " << tick << ", PSNR " << psnr << " dB";
+        else EXPECT_GE(psnr, format.min_psnr_db) << "tick " << tick;
     }
 
     if (format.min_correlation == 1) {
@@ -293,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoShowTest,
                          ::testing::Values(FormatCase{".mkv", "ffv1", INFINITY, 1},
                                            FormatCase{".mp4", "h264", 40.0, 0.99},
                                            FormatCase{".webm", "vp9", 40.0, 0.99}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 // Exports the run that `arguments` (after --video FILE) ask for into
 // `name`, reads the file back and removes it; the progress lines in
@@ -363,9 +367,8 @@ TEST(VideoShowRunTest, SkipsShortenTheFileAndTheCountAndKeepEveryChapter) {
 TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
     constexpr int start = 4500, last = 4700;  // scene 1; scene 2's first frame is tick 4605
     const std::string wav = temp_path("from.wav"), png = temp_path("from.png");
-    ASSERT_EQ(run_intro("--headless --sound on --start t" + std::to_string(start) + " --ticks " +
-                        std::to_string(last) + " --wav " + quoted(wav) + " --screen-at " + std::to_string(start) +
-                        ":" + quoted(png))
+    ASSERT_EQ(run_intro("--headless --sound on --start t" + std::to_string(start) + " --ticks " + std::to_string(last) +
+                        " --wav " + quoted(wav) + " --screen-at " + std::to_string(start) + ":" + quoted(png))
                   .status,
               0);
     const std::vector<float> sound = at_48_khz(read_wav(wav));
@@ -374,8 +377,8 @@ TEST(VideoShowRunTest, FromAStartPointTheFileBeginsThereInItsScene) {
     fs::remove(wav);
     fs::remove(png);
     const std::string path = temp_path("from.mkv");
-    const Outcome outcome =
-        run_intro("--video " + quoted(path) + " --start t" + std::to_string(start) + " --ticks " + std::to_string(last));
+    const Outcome outcome = run_intro("--video " + quoted(path) + " --start t" + std::to_string(start) + " --ticks " +
+                                      std::to_string(last));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     expect_progress_to(outcome.errors, last - start + 1);
     const DecodedVideo file = decode_video(path, 0, 1);
@@ -409,9 +412,14 @@ TEST_F(VideoShowFaultTest, BadRequestsAreRefusedBeforeAnyWork) {
         {"--video " + quoted(scratch + "/show.avi"), scratch + "/show.avi: unknown video format"},
         {"--video " + quoted(scratch + "/missing/show.mp4"),
          "--video: cannot create '" + scratch + "/missing/show.mp4': No such file or directory"},
-        {"--video-fps 60", "--video-fps and --video-scale need --video"},
-        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30", "--video-fps takes 60, not '30'"},
-        {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 3", "--video-scale takes 1 or 2, not '3'"},
+        {"--video-fps 60", "--video-fps, --video-scale, --video-chroma and --video-format need --video"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 23",
+         "--video-fps takes a rate from 24 to 120 frames a second (30, or 30000/1001), not '23'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 121/1", "not '121/1'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-fps 30000/0", "not '30000/0'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-scale 5", "--video-scale takes 1 to 4, not '5'"},
+        {"--video " + quoted(scratch + "/show.mp4") + " --video-chroma 422",
+         "--video-chroma takes 420 or 444, not '422'"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = run_intro(c.arguments);
@@ -473,8 +481,8 @@ TEST_F(VideoShowFaultTest, AWriteFaultMidWayIsReportedAndLeavesNothing) {
 TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
     const std::string path = scratch + "/stopped.mkv", errors = temp_path("stopped.txt");
     const pid_t child = start_intro({"--video", path}, errors, RLIM_INFINITY);
-    // Once the first tenth is done, Ctrl-C.
-    for (int waited = 0; read_text(errors).find("video  10%") == std::string::npos && waited < 6000; ++waited)
+    // Once the first line is written, Ctrl-C.
+    for (int waited = 0; read_text(errors).find("\n") == std::string::npos && waited < 6000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(child, SIGINT);
     const Ending ended = ending(child);
@@ -492,11 +500,351 @@ TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
 TEST_F(VideoShowFaultTest, OutputsBesideTheVideoAreAsWithoutIt) {
     const std::string alone = scratch + "/alone.wav", beside = scratch + "/beside.wav";
     ASSERT_EQ(run_intro("--headless --sound on --ticks 100 --wav " + quoted(alone)).status, 0);
-    const Outcome outcome =
-        run_intro("--video " + quoted(scratch + "/v.mkv") + " --ticks 100 --wav " + quoted(beside));
+    const Outcome outcome = run_intro("--video " + quoted(scratch + "/v.mkv") + " --ticks 100 --wav " + quoted(beside));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_GT(fs::file_size(alone), 100u * 682 * 2);  // 682.7 samples a tick
     EXPECT_EQ(read_text(beside), read_text(alone));
+}
+
+// ---- Rates, sizes, colours, copies and pipes.
+
+// Any rate from 24 to 120 as the container states it, and sizes to 4x.
+TEST(VideoShowRunTest, RatesAndSizesAsAsked) {
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* rate;
+        int width, height;
+    } cases[] = {
+        {"rate30.mp4", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"rate30.webm", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"rate30.mkv", "--video-fps 30", "r_frame_rate=30/1", 800, 600},
+        {"ntsc.mp4", "--video-fps 30000/1001", "r_frame_rate=30000/1001", 800, 600},
+        {"rate24.mkv", "--video-fps 24", "r_frame_rate=24/1", 800, 600},
+        {"rate120.mp4", "--video-fps 120", "r_frame_rate=120/1", 800, 600},
+        {"scale3.mp4", "--video-scale 3", "r_frame_rate=1640625/22528", 2400, 1800},
+        {"scale4.mp4", "--video-scale 4", "r_frame_rate=1640625/22528", 3200, 2400},
+    };
+    for (const auto& c : cases) {
+        const std::string path = temp_path(c.name);
+        const Outcome outcome = run_intro("--video " + quoted(path) + " --ticks 20 " + c.arguments);
+        ASSERT_EQ(outcome.status, 0) << c.name << outcome.errors;
+        const std::string probed = ffprobe(path, "-select_streams v:0 -show_entries stream=r_frame_rate,width,height");
+        fs::remove(path);
+        EXPECT_NE(probed.find(std::string(c.rate) + "\n"), std::string::npos) << c.name << probed;
+        EXPECT_NE(probed.find("width=" + std::to_string(c.width) + "\n"), std::string::npos) << c.name << probed;
+        EXPECT_NE(probed.find("height=" + std::to_string(c.height) + "\n"), std::string::npos) << c.name << probed;
+    }
+}
+
+// At 4:4:4 every pixel keeps its colour: a picture with the font's 9-pixel
+// cells (scene 1's framed title, tick 2685) decodes to the VGA's PNG of that
+// tick within the codec's loss, where 4:2:0 smears the cells' edges.
+TEST(VideoShowRunTest, FullChromaKeepsTheFontsEdges) {
+    constexpr int tick = 2685;
+    const std::string png = temp_path("title.png");
+    ASSERT_EQ(run_intro("--headless --sound off --start t" + std::to_string(tick) + " --ticks " + std::to_string(tick) +
+                        " --screen-at " + std::to_string(tick) + ":" + quoted(png))
+                  .status,
+              0);
+    int width = 0, height = 0;
+    const std::vector<Rgb> screen = as_in_file(read_png_rgb(png, width, height));
+    fs::remove(png);
+    std::map<std::string, double> psnr;
+    for (const char* chroma : {"420", "444"})
+        for (const char* format : {".mp4", ".webm"}) {
+            const std::string path = temp_path(std::string("chroma") + chroma + format);
+            const Outcome outcome = run_intro("--video " + quoted(path) + " --video-chroma " + chroma + " --start t" +
+                                              std::to_string(tick) + " --ticks " + std::to_string(tick + 3));
+            ASSERT_EQ(outcome.status, 0) << outcome.errors;
+            const std::string probed = ffprobe(path, "-select_streams v:0 -show_entries stream=pix_fmt,profile");
+            const DecodedVideo file = decode_video(path, 0, 1);
+            fs::remove(path);
+            psnr[std::string(chroma) + format] = psnr_db(file.frames.at(0), screen);
+            std::printf("%s %s: %.2f dB\n", chroma, format, psnr[std::string(chroma) + format]);
+            if (std::string(chroma) == "444") {
+                EXPECT_NE(probed.find("pix_fmt=yuv444p"), std::string::npos) << probed;
+                EXPECT_NE(probed.find(std::string(format) == ".mp4" ? "profile=High 4:4:4" : "profile=Profile 1"),
+                          std::string::npos)
+                    << probed;
+            }
+        }
+    // Measured: 52.9 dB (H.264 at CRF 12) and 56.1 dB (VP9 at CRF 16) at
+    // 4:4:4, 36.8 dB at 4:2:0.
+    EXPECT_GE(psnr["444.mp4"], 50.0);
+    EXPECT_GE(psnr["444.webm"], 50.0);
+    EXPECT_LT(psnr["420.mp4"], 40.0);
+    EXPECT_LT(psnr["420.webm"], 40.0);
+}
+
+// The MP4 is copied as it is into other files: its chapters are only the
+// chapter list, no data stream. Into MP4 and QuickTime every stream goes as
+// it is (their muxer adds a text track of the chapters of its own);
+// Matroska takes no MP4 timed text, whose streams are turned into SubRip on
+// the way.
+TEST(VideoShowRunTest, AnMp4CopiesIntoOtherFilesWithItsChapters) {
+    const std::string path = temp_path("copied.mp4");
+    ASSERT_EQ(run_intro("--video " + quoted(path) + " --sound off --ticks 2400").status, 0);
+    const std::string streams = ffprobe(path, "-show_entries stream=codec_type");
+    EXPECT_EQ(streams.find("codec_type=data"), std::string::npos) << streams;
+    const struct {
+        const char* name;
+        const char* options;
+    } copies[] = {{"copy.mkv", "-c copy -c:s srt"}, {"copy.mp4", "-c copy"}, {"copy.mov", "-c copy"}};
+    for (const auto& copy : copies) {
+        const std::string target = temp_path(copy.name);
+        const int status = std::system(("ffmpeg -v error -y -i " + quoted(path) + " -map 0 " + copy.options + " " +
+                                        quoted(target) + " 2>/dev/null")
+                                           .c_str());
+        EXPECT_EQ(status, 0) << copy.name;
+        const std::string probed = ffprobe(target, "-show_entries stream=codec_type:chapter_tags=title");
+        fs::remove(target);
+        EXPECT_NE(probed.find("TAG:title=Tunnel\nTAG:title=Landscape\n"), std::string::npos) << copy.name << probed;
+        const std::vector<std::string> lines = lines_of(probed);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.starts_with("codec_type=") && line != "codec_type=data";
+                                }),
+                  4)
+            << copy.name << probed;
+    }
+    fs::remove(path);
+}
+
+// Matroska through a pipe keeps its chapters: the rehearsal knows the scenes
+// before the first frame. Bursts of skips reach every scene in a few dozen
+// ticks.
+TEST(VideoShowRunTest, MatroskaThroughAPipeHasEveryChapter) {
+    std::string keys;
+    for (const auto& [tick, count] : {std::pair{10, 24}, {20, 24}, {30, 24}, {40, 32}, {50, 16}})
+        for (int i = 0; i < count; ++i) keys += " --key " + std::to_string(tick) + ":x";
+    const std::string piped = temp_path("piped.mkv"), errors = temp_path("piped.txt");
+    const int status = std::system((std::string(INTRO_BINARY) + " --video - --video-format mkv --ticks 600" + keys +
+                                    " 2>" + quoted(errors) + " | cat >" + quoted(piped))
+                                       .c_str());
+    ASSERT_EQ(WEXITSTATUS(status), 0) << read_text(errors);
+    const DecodedVideo file = decode_video(piped);
+    fs::remove(piped);
+    fs::remove(errors);
+    const char* titles[] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
+    ASSERT_EQ(file.chapters.size(), std::size(titles));
+    for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(file.chapters[i].second, titles[i]);
+    EXPECT_GT(file.frame_times_s.size(), 50u);
+}
+
+// ---- The music alone, and what every file says about itself.
+
+struct SoundCase {
+    const char* extension;
+    const char* codec;
+    int rate_hz;
+    double min_correlation;  // with the WAV's sound; 1: the very samples
+};
+
+void PrintTo(const SoundCase& sound, std::ostream* out) { *out << sound.extension; }
+
+class SoundFileTest : public ::testing::TestWithParam<SoundCase> {};
+
+// From a start point in scene 1, where the music plays: the file holds what
+// the WAV of the same run holds, from the same sample to the same end.
+TEST_P(SoundFileTest, HoldsTheMusicAsTheWavOfTheRunDoes) {
+    const SoundCase& sound = GetParam();
+    const std::string run = "--start t4500 --ticks 4700";
+    static const Wav wav = [&] {
+        const std::string path = temp_path("sound.wav");
+        EXPECT_EQ(run_intro("--headless --sound on " + run + " --wav " + quoted(path)).status, 0);
+        Wav read = read_wav(path);
+        fs::remove(path);
+        return read;
+    }();
+    const std::string path = temp_path(std::string("sound") + sound.extension);
+    const Outcome outcome = run_intro("--audio " + quoted(path) + " " + run);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    int rate_hz = 0;
+    const std::vector<float> played = decode_sound(path, rate_hz);
+    const std::string probed = ffprobe(path, "-show_entries stream=codec_name,sample_rate");
+    fs::remove(path);
+
+    EXPECT_NE(probed.find(std::string("codec_name=") + sound.codec + "\n"), std::string::npos) << probed;
+    EXPECT_EQ(rate_hz, sound.rate_hz);
+    const double wav_s = static_cast<double>(wav.samples.size()) / wav.rate_hz;
+    EXPECT_GT(wav_s, 199 * tick_s);
+    if (sound.min_correlation == 1) {
+        ASSERT_EQ(played.size(), wav.samples.size());
+        for (std::size_t i = 0; i < wav.samples.size(); ++i)
+            ASSERT_EQ(std::lround(played[i] * 32768), std::lround(wav.samples[i])) << "sample " << i;
+        return;
+    }
+    expect_sound_matches(played, at_48_khz(wav), 0.05, wav_s - 0.05, sound.min_correlation);
+    // As long, within a tick; MP3's decoder gives out whole frames of 1152.
+    const double played_s = static_cast<double>(played.size()) / rate_hz;
+    EXPECT_NEAR(played_s, wav_s, std::string(sound.extension) == ".mp3" ? 1152.0 / 48000 + tick_s : tick_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SoundFileTest,
+                         ::testing::Values(SoundCase{".flac", "flac", 49716, 1},
+                                           SoundCase{".wav", "pcm_s16le", 49716, 1},
+                                           SoundCase{".ogg", "vorbis", 48000, 0.99},
+                                           SoundCase{".opus", "opus", 48000, 0.99},
+                                           SoundCase{".mp3", "mp3", 48000, 0.99}),
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
+
+// Title, year and the program, where players and file managers read them:
+// the container's tags, or the stream's (Ogg's comments).
+TEST(FileTagsTest, EveryFileSaysItsTitleYearAndProgram) {
+    ::setenv("SOURCE_DATE_EPOCH", "946684800", 1);  // 2000-01-01
+    for (const char* name :
+         {"tags.mp4", "tags.webm", "tags.mkv", "tags.flac", "tags.ogg", "tags.opus", "tags.mp3", "tags.wav"}) {
+        const std::string path = temp_path(name);
+        const bool sound = !std::string(name).ends_with(".mp4") && !std::string(name).ends_with(".webm") &&
+                           !std::string(name).ends_with(".mkv");
+        const Outcome outcome = run_intro(std::string(sound ? "--audio " : "--video ") + quoted(path) + " --ticks 20");
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        std::string tags = ffprobe(path, "-show_entries format_tags:stream_tags");
+        fs::remove(path);
+        for (char& c : tags) c = static_cast<char>(std::tolower(c));
+        EXPECT_NE(tags.find("tag:title=intro\n"), std::string::npos) << name << tags;
+        EXPECT_NE(tags.find("tag:date=2000\n"), std::string::npos) << name << tags;
+        EXPECT_NE(tags.find(std::string("tag:comment=made by intro ") + intro::program_version +
+                            " from the show's own code\n"),
+                  std::string::npos)
+            << name << tags;
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// ---- Short clips: scene 3's first 301 ticks, looping.
+
+constexpr int clip_start = 6910;  // scene 3's first frame
+constexpr int clip_last = clip_start + 300;
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// The screen of each tick asked for, as the VGA shows it, scaled as a file
+// holds it.
+std::vector<std::vector<Rgb>> screens_at(const std::vector<int>& ticks) {
+    std::string arguments =
+        "--headless --sound off --start t" + std::to_string(clip_start) + " --ticks " + std::to_string(clip_last);
+    for (const int tick : ticks)
+        arguments +=
+            " --screen-at " + std::to_string(tick) + ":" + quoted(temp_path("at" + std::to_string(tick) + ".png"));
+    EXPECT_EQ(run_intro(arguments).status, 0);
+    std::vector<std::vector<Rgb>> screens;
+    for (const int tick : ticks) {
+        const std::string png = temp_path("at" + std::to_string(tick) + ".png");
+        int width = 0, height = 0;
+        screens.push_back(as_in_file(read_png_rgb(png, width, height)));
+        fs::remove(png);
+    }
+    return screens;
+}
+
+// The tick on screen at the start of frame `k` of a clip at `fps`.
+int tick_of_frame(std::size_t k, double fps) {
+    return clip_start + static_cast<int>(std::floor(static_cast<double>(k) / fps / tick_s + 1e-9));
+}
+
+std::string clip_arguments(const std::string& path) {
+    return "--video " + quoted(path) + " --start scene3 --ticks " + std::to_string(clip_last);
+}
+
+// A GIF counts in hundredths: its 50 frames a second are two each, the
+// last lasting to the clip's end, so 301 ticks last their own time within
+// a frame; every frame the screen of its time in the text colours, pixel
+// for pixel; looping for ever.
+TEST(ClipTest, AGifKeepsTheShowsTimeAndItsColours) {
+    const std::string path = temp_path("clip.gif");
+    const Outcome outcome = run_intro(clip_arguments(path));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const std::vector<std::size_t> probes = {0, 100, 206};
+    const DecodedVideo file = decode_video(path, 0, 207);
+    const std::string probed = ffprobe(path, "-show_entries format=duration");
+    const std::string bytes = read_bytes(path);
+    fs::remove(path);
+
+    const std::size_t frames = 207;  // 301 ticks at 50 a second, rounded up
+    ASSERT_EQ(file.frame_times_s.size(), frames);
+    for (std::size_t k = 0; k < frames; ++k) ASSERT_NEAR(file.frame_times_s[k], static_cast<double>(k) / 50, 1e-6);
+    const double duration_s = std::stod(probed.substr(probed.find('=') + 1));
+    EXPECT_NEAR(duration_s, 301 * tick_s, 1.0 / 50) << probed;
+    // The looping extension, with a count of 0: for ever.
+    const std::size_t loop = bytes.find("NETSCAPE2.0");
+    ASSERT_NE(loop, std::string::npos);
+    EXPECT_EQ(little_endian(bytes, loop + 13, 2), 0u);
+    std::vector<int> ticks;
+    for (const std::size_t k : probes) ticks.push_back(tick_of_frame(k, 50));
+    const std::vector<std::vector<Rgb>> screens = screens_at(ticks);
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_TRUE(same_pixels(file.frames[probes[i]], screens[i])) << "frame " << probes[i] << ", tick " << ticks[i];
+}
+
+// APNG and WebP keep the show's own rate: a frame per tick (WebP merges
+// the ticks that change nothing), the last lasting its tick; looping.
+TEST(ClipTest, AnApngAndAWebpKeepEveryTick) {
+    const std::string apng = temp_path("clip.apng"), webp = temp_path("clip.webp");
+    for (const std::string& path : {apng, webp}) {
+        const Outcome outcome = run_intro(clip_arguments(path));
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    }
+    const DecodedVideo file = decode_video(apng, 0, 301);
+    const std::string png_bytes = read_bytes(apng), webp_bytes = read_bytes(webp);
+    fs::remove(apng);
+
+    ASSERT_EQ(file.frame_times_s.size(), 301u);
+    for (std::size_t k = 0; k < 301; ++k) ASSERT_NEAR(file.frame_times_s[k], static_cast<double>(k) * tick_s, 0.0005);
+    const std::size_t control = png_bytes.find("acTL");
+    ASSERT_NE(control, std::string::npos);
+    EXPECT_EQ(png_bytes.substr(control + 8, 4), std::string(4, '\0'));  // plays: 0, for ever
+    const std::vector<std::vector<Rgb>> screens = screens_at({clip_start, clip_start + 150});
+    EXPECT_TRUE(same_pixels(file.frames[0], screens[0]));
+    EXPECT_TRUE(same_pixels(file.frames[150], screens[1]));
+
+    // WebP: its frames' durations (ms) add up to the clip's time, and it loops.
+    ASSERT_EQ(webp_bytes.substr(8, 4), "WEBP");
+    std::uint64_t duration_ms = 0;
+    int loops = -1;
+    for (std::size_t at = 12; at + 8 <= webp_bytes.size();) {
+        const std::string chunk = webp_bytes.substr(at, 4);
+        const std::uint32_t size = little_endian(webp_bytes, at + 4, 4);
+        if (chunk == "ANIM") loops = static_cast<int>(little_endian(webp_bytes, at + 12, 2));
+        if (chunk == "ANMF") duration_ms += little_endian(webp_bytes, at + 8 + 12, 3);
+        at += 8 + size + (size & 1);
+    }
+    EXPECT_EQ(loops, 0);
+    EXPECT_NEAR(static_cast<double>(duration_ms) / 1000, 301 * tick_s, tick_s);
+    // Its first frame, pixel for pixel, through libwebp's own tools.
+    const std::string first = temp_path("first.webp"), first_png = temp_path("first.png");
+    if (std::system(("webpmux -get frame 1 " + quoted(webp) + " -o " + quoted(first) + " >/dev/null 2>&1 && dwebp " +
+                     quoted(first) + " -o " + quoted(first_png) + " >/dev/null 2>&1")
+                        .c_str()) == 0) {
+        int width = 0, height = 0;
+        EXPECT_TRUE(same_pixels(read_png_rgb(first_png, width, height), screens[0]));
+    } else {
+        ADD_FAILURE() << "webpmux and dwebp (Debian's webp) are needed to read the WebP back";
+    }
+    fs::remove(webp);
+    fs::remove(first);
+    fs::remove(first_png);
+}
+
+TEST_F(VideoShowFaultTest, AClipLongerThanHalfAMinuteIsRefused) {
+    const Outcome outcome = run_intro("--video " + quoted(scratch + "/long.gif") + " --start scene3");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.errors.find("a clip lasts at most 30 s"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("--ticks"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_TRUE(fs::is_empty(scratch));
 }
 
 // ---- The whole show, once.

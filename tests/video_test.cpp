@@ -43,6 +43,7 @@ constexpr double tick_s = video_tick_s;
 constexpr double chip_sample_s = 24.0 * 88 / 105e6;
 constexpr std::uint64_t clip_ticks = 600;
 constexpr std::uint64_t music_start_tick = 50;
+constexpr std::uint64_t second_chapter_tick = 400;
 constexpr int columns = 80, rows = 50;  // half-block pixels
 
 // ---- The synthetic show.
@@ -51,16 +52,17 @@ constexpr int columns = 80, rows = 50;  // half-block pixels
 // row 49: the tick number in binary, white for 1, from column 0 up.
 std::uint8_t block_colour(int x, int y, std::uint64_t tick) {
     if (y == rows - 1) return x < 16 && (tick >> x & 1) ? 15 : 0;
-    return static_cast<std::uint8_t>((x * 3 + y * 5 + tick) & 15);
+    return static_cast<std::uint8_t>((static_cast<std::uint64_t>(x * 3 + y * 5) + tick) & 15);
 }
 
 // The renderer's 720x400 form: cells of 9x16 pixels, the upper half-block
 // pixel on lines 0-6 of its cell, the lower on lines 7-15.
 std::vector<std::uint8_t> source_frame(std::uint64_t tick) {
     std::vector<std::uint8_t> indices(video_source_width * video_source_height);
-    for (int y = 0; y < video_source_height; ++y)
-        for (int x = 0; x < video_source_width; ++x)
-            indices[y * video_source_width + x] = block_colour(x / 9, y / 16 * 2 + (y % 16 >= 7), tick);
+    for (int y = 0; y < video_source_height; ++y) {
+        std::uint8_t* row = indices.data() + y * video_source_width;
+        for (int x = 0; x < video_source_width; ++x) row[x] = block_colour(x / 9, y / 16 * 2 + (y % 16 >= 7), tick);
+    }
     return indices;
 }
 
@@ -76,8 +78,8 @@ std::vector<Rgb> expected_picture(std::uint64_t tick, int scale) {
     std::vector<Rgb> picture(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y) {
         const int block_y = y / text_row_rows(scale) * 2 + (y % text_row_rows(scale) >= upper_rows(scale));
-        for (int x = 0; x < width; ++x)
-            picture[y * width + x] = vga_palette[block_colour(x / (10 * scale), block_y, tick)];
+        Rgb* row = picture.data() + y * width;
+        for (int x = 0; x < width; ++x) row[x] = vga_palette[block_colour(x / (10 * scale), block_y, tick)];
     }
     return picture;
 }
@@ -93,19 +95,17 @@ double chirp(double t) {
 std::uint64_t first_sample_of_tick(std::uint64_t tick) { return (tick * 16384 + 23) / 24; }
 
 struct ClipOptions {
-    VideoFrameRate frame_rate = VideoFrameRate::show;
+    VideoFrameRate frame_rate = show_frame_rate;
     int scale = 1;
     std::uint64_t start_tick = 0;
     std::uint64_t skipped_from = 0, skipped_to = 0;  // ticks [from, to) not pushed
 };
 
-// Pushes the clip the way the headless run will: a frame per tick, then the
+// Pushes the clip the way the headless run does: a frame per tick, then the
 // chip samples up to the next tick, the music from music_start_tick on and
 // 10 ticks past the picture's end (the song's tail, which the file cuts).
 // False at the first call that fails.
 bool push_clip(VideoEncoder& encoder, const ClipOptions& options) {
-    encoder.add_chapter(options.start_tick + 300, "Second");
-    encoder.add_chapter(options.start_tick, "First");
     const double music_start_s = static_cast<double>(first_sample_of_tick(music_start_tick)) * chip_sample_s;
     for (std::uint64_t tick = options.start_tick; tick < options.start_tick + clip_ticks + 10; ++tick) {
         const bool skipped = tick >= options.skipped_from && tick < options.skipped_to;
@@ -128,9 +128,14 @@ std::string encode_clip(const std::string& path, const ClipOptions& options = {}
     OutputFile file;
     std::string complaint;
     if (!file.create("--video", path, complaint)) return complaint;
-    if (auto encoder = VideoEncoder::open(
-            file, {.frame_rate = options.frame_rate, .scale = options.scale, .start_tick = options.start_tick}))
-        push_clip(*encoder, options);
+    VideoSettings settings;
+    settings.frame_rate = options.frame_rate;
+    settings.scale = options.scale;
+    settings.start_tick = options.start_tick;
+    // Out of order: the file has them in time order.
+    settings.chapters = {{options.start_tick + second_chapter_tick, "Second"}, {options.start_tick, "First"}};
+    settings.end_tick = options.start_tick + clip_ticks;
+    if (auto encoder = VideoEncoder::open(file, settings)) push_clip(*encoder, options);
     return file.commit(complaint) ? std::string{} : complaint;
 }
 
@@ -162,6 +167,16 @@ std::string encode_ticks(const std::string& path, std::uint64_t ticks, const Vid
 }
 
 // ---- Reading a file back.
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
 
 // The tick written in the bottom row of a decoded picture.
 std::uint64_t tick_marker(const std::vector<Rgb>& picture, int scale) {
@@ -221,7 +236,7 @@ AudioMatch match_chirp(const std::vector<float>& audio, double music_start_s, do
 double rms(const std::vector<float>& audio, double from_s, double to_s) {
     double energy = 0;
     const auto from = static_cast<std::size_t>(from_s * 48000), to = static_cast<std::size_t>(to_s * 48000);
-    for (std::size_t m = from; m < to; ++m) energy += double{audio.at(m)} * audio.at(m);
+    for (std::size_t m = from; m < to; ++m) energy += double{audio.at(m)} * double{audio.at(m)};
     return std::sqrt(energy / static_cast<double>(to - from));
 }
 
@@ -270,6 +285,8 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     const std::string probed = ffprobe(path,
                                        "-count_frames -select_streams v:0 -show_entries "
                                        "stream=nb_read_frames,display_aspect_ratio:chapter_tags=title");
+    const std::vector<std::string> key_frames =
+        lines_of(ffprobe(path, "-select_streams v:0 -show_entries frame=key_frame"));
     if (!std::getenv("VIDEO_TEST_KEEP")) fs::remove(path);
 
     EXPECT_EQ(file.video_codec, format.video_codec);
@@ -295,31 +312,36 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
     EXPECT_EQ(file.chapters[0].second, "First");
     EXPECT_NEAR(file.chapters[0].first, 0.0, 0.001);
     EXPECT_EQ(file.chapters[1].second, "Second");
-    EXPECT_NEAR(file.chapters[1].first, 300 * tick_s, 0.001);
+    EXPECT_NEAR(file.chapters[1].first, second_chapter_tick * tick_s, 0.001);
+    // A chapter begins on a key frame, where a player can start.
+    ASSERT_EQ(key_frames.size(), clip_ticks);
+    EXPECT_EQ(key_frames[0], "key_frame=1");
+    EXPECT_EQ(key_frames[second_chapter_tick], "key_frame=1");
+    if (std::isinf(format.min_psnr_db)) EXPECT_EQ(key_frames[second_chapter_tick - 1], "key_frame=1");
+    else EXPECT_EQ(key_frames[second_chapter_tick - 1], "key_frame=0");
 
     const std::vector<Rgb> expected = expected_picture(probe_frame, 1);
     const double psnr = psnr_db(file.frames[probe_frame], expected);
     std::printf("%s: frame %zu PSNR %.2f dB\n", format.extension, probe_frame, psnr);
     if (std::isinf(format.min_psnr_db))
         EXPECT_TRUE(same_pixels(file.frames[probe_frame], expected)) << "PSNR " << psnr << " dB";
-    else
-        EXPECT_GE(psnr, format.min_psnr_db);
+    else EXPECT_GE(psnr, format.min_psnr_db);
 
     expect_sound_in_step(file, clip_ticks * tick_s, format.min_correlation);
 }
 
-// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 20 44.2 dB on
+// Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 16 45.9 dB on
 // this clip, where every block changes colour on every tick (the show's
 // pictures change far less between ticks).
 INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,
                          ::testing::Values(FormatCase{".mp4", "h264", "aac", 40.0, 0.99},
                                            FormatCase{".webm", "vp9", "opus", 40.0, 0.99},
                                            FormatCase{".mkv", "ffv1", "flac", INFINITY, 0.999}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 TEST(VideoTest, SixtyFramesPerSecondShowTheTickOnScreenAtEachFrame) {
     const std::string path = intro::testing::temp_path("sixty.mkv");
-    ASSERT_EQ(encode_clip(path, {.frame_rate = VideoFrameRate::fps_60}), "");
+    ASSERT_EQ(encode_clip(path, {.frame_rate = {60}}), "");
     const Decoded file = decode(path);
     fs::remove(path);
 
@@ -348,7 +370,7 @@ TEST(VideoTest, LeftOutTicksRepeatThePictureBeforeAndTheFileStartsAtTheStartTick
         ASSERT_EQ(file.frame_ticks[i], tick >= 100 && tick < 104 ? 99 : tick) << "frame " << i;
     }
     ASSERT_EQ(file.chapters.size(), 2u);
-    EXPECT_NEAR(file.chapters[1].first, 300 * tick_s, 0.001);
+    EXPECT_NEAR(file.chapters[1].first, second_chapter_tick * tick_s, 0.001);
     // The music keeps its own tick: it sounds 7 ticks earlier in this file.
     expect_sound_in_step(file, clip_ticks * tick_s, 0.999, start);
 }
@@ -373,6 +395,31 @@ TEST(VideoTest, FirstFrameAfterTheStartTickFollowsBlack) {
     const std::vector<Rgb> black(800 * 600, Rgb{0, 0, 0});
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(same_pixels(file.frames[i], black)) << "frame " << i;
     EXPECT_TRUE(same_pixels(file.frames[3], expected_picture(3, 1)));
+}
+
+// The progress line's count: the frames the encoders have taken, never more
+// than were pushed, and every frame of the file once they are done (VP9's
+// segments still hold many when the last one is pushed).
+TEST(VideoTest, EncodedFramesCountToTheFilesLastFrame) {
+    for (const char* name : {"counted.mp4", "counted.webm"}) {
+        const std::string path = intro::testing::temp_path(name);
+        OutputFile file;
+        std::string complaint;
+        ASSERT_TRUE(file.create("--video", path, complaint)) << complaint;
+        VideoSettings settings;
+        settings.end_tick = clip_ticks;
+        auto encoder = VideoEncoder::open(file, settings);
+        ASSERT_TRUE(encoder) << name;
+        for (std::uint64_t tick = 0; tick < clip_ticks; ++tick) {
+            ASSERT_TRUE(encoder->push_frame(tick, source_frame(tick).data())) << name;
+            EXPECT_LE(encoder->frames_encoded(), tick + 1) << name;
+        }
+        ASSERT_TRUE(encoder->finish()) << name;
+        EXPECT_EQ(encoder->frames_encoded(), clip_ticks) << name;
+        encoder.reset();
+        ASSERT_TRUE(file.commit(complaint)) << complaint;
+        fs::remove(path);
+    }
 }
 
 TEST(VideoTest, PixelFramesAndTheDoubleSizeKeepTheBlocksWhole) {
@@ -516,9 +563,9 @@ TEST_F(VideoFaultTest, AnEncoderLeftUnfinishedFailsItsFile) {
 }
 
 // A pipe cannot be gone back in: Matroska streams into it as it goes, and
-// MP4, whose index is written over what came before, is refused.
-TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
-    for (const char* name : {"pipe.mkv", "pipe.mp4"}) {
+// MP4 as fragments behind its index, with their chapters.
+TEST_F(VideoFaultTest, EveryFormatStreamsIntoAPipe) {
+    for (const char* name : {"pipe.mkv", "pipe.mp4", "pipe.webm"}) {
         const std::string pipe = scratch + "/" + name;
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         std::string streamed;
@@ -531,7 +578,10 @@ TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
             OutputFile file;
             ASSERT_TRUE(file.create("--video", pipe, complaint)) << complaint;
             EXPECT_FALSE(file.seekable());
-            if (auto encoder = VideoEncoder::open(file)) {
+            VideoSettings settings;
+            settings.chapters = {{0, "First"}, {20, "Second"}};
+            settings.end_tick = 30;
+            if (auto encoder = VideoEncoder::open(file, settings)) {
                 for (std::uint64_t tick = 0; tick < 30; ++tick) encoder->push_frame(tick, source_frame(tick).data());
                 encoder->finish();
             }
@@ -539,18 +589,19 @@ TEST_F(VideoFaultTest, MatroskaStreamsIntoAPipeAndMp4IsRefusedThere) {
         }
         reader.join();
         fs::remove(pipe);
-        if (std::string(name) == "pipe.mp4") {
-            EXPECT_EQ(complaint, "--video: cannot write '" + pipe + "': an .mp4 file cannot be written into a pipe");
-            continue;
-        }
-        EXPECT_EQ(complaint, "");
-        const std::string copy = scratch + "/streamed.mkv";
+        EXPECT_EQ(complaint, "") << name;
+        const std::string copy = scratch + "/streamed" + fs::path(name).extension().string();
         std::ofstream(copy, std::ios::binary) << streamed;
         const Decoded file = decode(copy, 29, 30);
         fs::remove(copy);
-        ASSERT_EQ(file.frame_ticks.size(), 30u);
-        for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(file.frame_ticks[i], i);
-        EXPECT_TRUE(same_pixels(file.frames[29], expected_picture(29, 1)));
+        ASSERT_EQ(file.frame_ticks.size(), 30u) << name;
+        for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(file.frame_ticks[i], i) << name;
+        ASSERT_EQ(file.chapters.size(), 2u) << name;
+        EXPECT_EQ(file.chapters[1].second, "Second");
+        EXPECT_NEAR(file.chapters[1].first, 20 * tick_s, 0.001) << name;
+        EXPECT_GE(psnr_db(file.frames[29], expected_picture(29, 1)),
+                  std::string(name) == "pipe.mkv" ? double{INFINITY} : 40.0)
+            << name;
     }
     EXPECT_EQ(scratch_contents(), fixtures);
 }

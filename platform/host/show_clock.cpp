@@ -12,6 +12,14 @@
 
 namespace intro::host {
 
+std::optional<std::uint64_t> digits_value(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+    return value;
+}
+
 namespace {
 
 constexpr std::uint64_t ticks_per_beat = 4;
@@ -47,16 +55,6 @@ std::array<SceneTicks, show_scene_count> compute_scenes() {
 }
 
 const std::array<SceneTicks, show_scene_count> scenes = compute_scenes();
-
-// Whole decimal digits; a number too long for the count stays larger than
-// any tick. Nothing for text that is empty or has anything else.
-std::optional<std::uint64_t> digits_value(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-    return value;
-}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;

@@ -50,6 +50,11 @@ std::uint64_t show_tick_at_ns(std::uint64_t ns);
 // given back as a start point, it names the tick itself.
 std::string show_time_text(std::uint64_t tick);
 
+// Whole decimal digits, as a count on the command line is written; a number
+// too long for the count stays larger than any tick, rate or scale. Nothing
+// for text that is empty or has anything else.
+std::optional<std::uint64_t> digits_value(std::string_view text);
+
 // A start point as the user writes it: a time from the first frame ("1:42",
 // "102.5"), a tick ("t7000"), a scene ("scene3") or a scene's beat
 // ("scene3:420"); the tick of an uninterrupted run it names, or nothing and

@@ -1,5 +1,4 @@
 // The executable: reads the options, chooses the backend once, runs the show.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +19,15 @@
 #include "platform/host/audio/wav.h"
 #include "platform/host/headless.h"
 #include "platform/host/output_file.h"
+#include "platform/host/rehearsal.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/show_host.h"
 #include "platform/host/standard_streams.h"
+#include "platform/host/subtitles.h"
 #include "platform/host/terminal/terminal.h"
+#include "platform/host/video/show_tags.h"
 #include "platform/host/video/show_video.h"
+#include "platform/host/video/sound_file.h"
 #include "platform/host/wall_clock.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
@@ -55,53 +58,61 @@ RunEnd ended_with(std::vector<std::string> problems) {
     return {problems.empty() ? 0 : status_failed, std::move(problems)};
 }
 
-// The tick of the run's last frame: the same run played once beforehand, with
-// no output, in a copy of this process so that the show's state here stays
-// untouched. A tenth of a second, and exact whatever the tick limit and keys.
-// Forked before any encoding thread starts. The copy leaves the outputs to
-// this process (output_file.h) and ends with _exit(); what their streams
-// buffer is written out first, so that the copy holds none of it.
-std::optional<std::uint64_t> rehearse_last_tick(const Options& options, std::string& problem) {
-    const auto cannot_rehearse = [&](const std::string& why) -> std::optional<std::uint64_t> {
-        problem = "cannot rehearse the run to find its length: " + why;
-        return std::nullopt;
-    };
-    int ends[2];
-    if (::pipe(ends) != 0) return cannot_rehearse(std::strerror(errno));
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return cannot_rehearse(std::strerror(errno));
-    if (child == 0) {
-        detach_fm_ports();
-        HeadlessSetup rehearsal;
-        rehearsal.sound_answer = *options.sound_answer;
-        rehearsal.stop_after_tick = options.stop_after_tick;
-        rehearsal.keys = options.keys;
-        run_headless(rehearsal);
-        const std::uint64_t last_tick = timer_interrupts_taken();
-        const bool told = ::write(ends[1], &last_tick, sizeof last_tick) == sizeof last_tick;
-        ::_exit(told ? 0 : status_failed);
+// The run played once beforehand (rehearsal.h): its length, its scenes and
+// its beats, and the show's typed rows placed on it for the subtitles. False
+// with `problem` when the copy could not play it.
+bool rehearse_run(const Options& options, Rehearsal& rehearsal, std::vector<SubtitleCue>& cues, std::string& problem) {
+    HeadlessSetup run;
+    run.sound_answer = options.sound_answer.value_or('0');
+    run.stop_after_tick = options.stop_after_tick;
+    run.keys = options.keys;
+    std::vector<TypedRow> rows;
+    std::string why;
+    if (!rehearse(run, rehearsal, why) || !typed_rows_of_the_show(rows, why)) {
+        problem = "cannot rehearse the run: " + why;
+        return false;
     }
-    ::close(ends[1]);
-    std::uint64_t last_tick = 0;
-    const bool heard = ::read(ends[0], &last_tick, sizeof last_tick) == sizeof last_tick;
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!heard || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cannot_rehearse("it ended without an answer");
-    return last_tick;
+    cues = subtitle_cues(rows, rehearsal, options.start_tick);
+    return true;
 }
 
-// --video: every frame of the run, up to its last tick, with its sound, into
-// the file. False, the file failed with the reason, when the encoders would
-// not open.
-bool start_video_file(const Options& options, OutputFile& file, std::uint64_t last_tick, HeadlessSetup& setup) {
+void write_subtitles(const Options& options, OutputFile& file, const std::vector<SubtitleCue>& cues) {
+    SubtitleFormat format{};
+    subtitle_format_for(file.path(), format);
+    const std::string text = subtitle_file_text(cues, options.start_tick, format);
+    file.write(text.data(), text.size());
+}
+
+// --subtitles alone: the file, as --scenes prints its table.
+RunEnd write_subtitles_alone(const Options& options) {
+    OutputFile file;
+    std::string problem;
+    if (!file.create("--subtitles", options.subtitles_path, problem)) return refused(problem);
+    Rehearsal rehearsal;
+    std::vector<SubtitleCue> cues;
+    if (!rehearse_run(options, rehearsal, cues, problem)) return failed(problem);
+    write_subtitles(options, file, cues);
+    if (!file.commit(problem)) return failed(problem);
+    return {};
+}
+
+// --video: every frame of the rehearsed run, with its sound, its chapters
+// and its subtitles, into the file. False, the file failed with the reason,
+// when the encoders would not open.
+bool start_video_file(const Options& options, OutputFile& file, const Rehearsal& rehearsal,
+                      const std::vector<SubtitleCue>& cues, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
-    video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
-                      .scale = options.video_scale,
-                      .start_tick = options.start_tick};
-    video.last_tick = last_tick;
+    video.settings.container = options.video_format;
+    video.settings.frame_rate = options.video_frame_rate;
+    video.settings.scale = options.video_scale;
+    video.settings.chroma = options.video_chroma;
+    video.settings.start_tick = options.start_tick;
+    video.settings.tags = show_media_tags();
+    video.settings.chapters = show_chapters(rehearsal);
+    video.settings.end_tick = rehearsal.last_tick + 1;
+    video.settings.subtitles = cues;
+    video.last_tick = rehearsal.last_tick;
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
     if (!start_show_video(video)) return false;
@@ -122,17 +133,22 @@ RunEnd play_headless(const Options& options) {
     setup.pauses = options.pauses;
     setup.screens = outputs.shots;
     setup.hashes = outputs.wants(outputs.hashes) ? &outputs.hashes : nullptr;
-    // A video's run keeps standard output clear; its progress is on stderr.
-    setup.console = video || outputs.on_standard_output() ? nullptr : stdout;
-    // Played once beforehand where an output needs the run's length before
-    // it starts: the video's frame count, a WAV that cannot be rewound.
+    // A run that makes a video or a sound file keeps standard output clear;
+    // a video's progress is on stderr.
+    setup.console = video || outputs.wants(outputs.audio) || outputs.on_standard_output() ? nullptr : stdout;
+    // Played once beforehand where an output needs the run before it starts:
+    // the video's frame count, chapters and subtitles, the subtitles' file,
+    // a WAV that cannot be rewound.
     std::optional<std::uint64_t> last_tick;
-    if (video || (outputs.wants(outputs.wav) && !outputs.wav.seekable())) {
-        last_tick = rehearse_last_tick(options, problem);
-        if (!last_tick) return failed(problem);
+    Rehearsal rehearsal;
+    std::vector<SubtitleCue> cues;
+    if (video || outputs.wants(outputs.subtitles) || (outputs.wants(outputs.wav) && !outputs.wav.seekable())) {
+        if (!rehearse_run(options, rehearsal, cues, problem)) return failed(problem);
+        last_tick = rehearsal.last_tick;
     }
+    if (outputs.wants(outputs.subtitles)) write_subtitles(options, outputs.subtitles, cues);
     outputs.start_sound(options, last_tick);
-    if (video && !start_video_file(options, outputs.video, *last_tick, setup)) {
+    if (video && !start_video_file(options, outputs.video, rehearsal, cues, setup)) {
         // The encoders would not open: the file says why as it is removed.
         outputs.finish_sound();
         outputs.video.commit(problem);
@@ -264,9 +280,14 @@ std::string scenes_table() {
 
 RunEnd run(const Options& options) {
     if (!options.video_path.empty()) {
-        const std::string unfit = check_video_path(options.video_path);
+        const std::string unfit = check_video_path(options.video_path, options.video_format);
         if (!unfit.empty()) return refused(unfit);
     }
+    if (!options.audio_path.empty()) {
+        const std::string unfit = check_sound_path(options.audio_path);
+        if (!unfit.empty()) return refused(unfit);
+    }
+    if (!options.subtitles_path.empty() && !options.headless) return write_subtitles_alone(options);
     if (options.headless) return play_headless(options);
     if (options.window) return play_in_window(options);
     if (const std::string refusal = terminal_refusal(); !refusal.empty()) return refused(refusal + " (see --help)");

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -14,6 +16,9 @@
 namespace intro::host {
 
 namespace {
+
+constexpr std::uint32_t gif_fps_max = 50;
+constexpr std::uint64_t clip_seconds_max = 30;
 
 // Thrown by the readers below and caught in parse_options: the complaint.
 struct Refusal {
@@ -49,6 +54,75 @@ std::uint8_t parse_key(std::string_view text) {
     if (text == "nul") return 0;
     if (text.size() == 1) return static_cast<std::uint8_t>(text[0]);
     throw Refusal{"--key: '" + std::string(text) + "' is not one character, esc or nul"};
+}
+
+// N or N/D frames a second, from 24 to 120: 30, or 30000/1001 for 29.97.
+VideoFrameRate parse_video_frame_rate(std::string_view text) {
+    const auto slash = text.find('/');
+    const auto frames = digits_value(text.substr(0, slash));
+    const auto seconds =
+        slash == std::string_view::npos ? std::optional<std::uint64_t>{1} : digits_value(text.substr(slash + 1));
+    const bool fits = frames && seconds && *seconds > 0 && *frames <= std::numeric_limits<std::uint32_t>::max() &&
+                      *seconds <= std::numeric_limits<std::uint32_t>::max() && *frames >= video_fps_min * *seconds &&
+                      *frames <= video_fps_max * *seconds;
+    if (!fits)
+        throw Refusal{"--video-fps takes a rate from " + std::to_string(video_fps_min) + " to " +
+                      std::to_string(video_fps_max) + " frames a second (30, or 30000/1001), not '" +
+                      std::string(text) + "'"};
+    return {static_cast<std::uint32_t>(*frames), static_cast<std::uint32_t>(*seconds)};
+}
+
+int parse_video_scale(std::string_view text) {
+    const auto scale = digits_value(text);
+    if (!scale || *scale < 1 || *scale > video_scale_max)
+        throw Refusal{"--video-scale takes 1 to " + std::to_string(video_scale_max) + ", not '" + std::string(text) +
+                      "'"};
+    return static_cast<int>(*scale);
+}
+
+std::string parse_video_format(std::string_view text) {
+    if (text == "mp4" || text == "webm" || text == "mkv") return std::string(text);
+    throw Refusal{"--video-format takes mp4, webm or mkv, not '" + std::string(text) + "'"};
+}
+
+VideoChroma parse_video_chroma(std::string_view text) {
+    if (text == "420") return VideoChroma::subsampled_420;
+    if (text == "444") return VideoChroma::full_444;
+    throw Refusal{"--video-chroma takes 420 or 444, not '" + std::string(text) + "'"};
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A short clip (.gif, .apng, .webp) of the stretch asked for: at most half
+// a minute, silent, and a GIF at 50 frames a second at most, since players
+// hold a frame shorter than two hundredths for a tenth of a second.
+void check_clip(Options& options, bool rate_given) {
+    const std::string& path = options.video_path;
+    const bool gif = ends_with_ignoring_case(path, ".gif");
+    if (!gif && !ends_with_ignoring_case(path, ".apng") && !ends_with_ignoring_case(path, ".webp")) {
+        if (options.video_chroma == VideoChroma::full_444 && ends_with_ignoring_case(path, ".mkv"))
+            throw Refusal{"--video-chroma: an .mkv keeps every pixel as RGB; 444 is for .mp4 and .webm"};
+        return;
+    }
+    if (options.video_chroma == VideoChroma::full_444)
+        throw Refusal{"--video-chroma: a clip keeps the text colours themselves; 444 is for .mp4 and .webm"};
+    if (gif && !rate_given) options.video_frame_rate = {gif_fps_max};
+    if (gif && static_cast<std::uint64_t>(options.video_frame_rate.frames) >
+                   std::uint64_t{gif_fps_max} * options.video_frame_rate.seconds)
+        throw Refusal{"--video-fps: a GIF plays at most " + std::to_string(gif_fps_max) +
+                      " frames a second (players hold shorter frames for a tenth of a second)"};
+    const std::uint64_t last = std::min(options.stop_after_tick.value_or(show_last_tick()), show_last_tick());
+    const std::uint64_t ticks = last + 1 - std::min(last + 1, options.start_tick);
+    const std::uint64_t most = convert_events(length_at_rate(1), clip_seconds_max, show_tick, Rounding::down);
+    if (ticks > most)
+        throw Refusal{"--video " + path + ": a clip lasts at most " + std::to_string(clip_seconds_max) +
+                      " s and this stretch lasts " + show_time_text(ticks) + "; choose its end with --ticks (" +
+                      std::to_string(most) + " ticks from the start at most)"};
+    if (!options.sound_answer) options.sound_answer = '0';
 }
 
 // The run is played to its start point without keys and records nothing
@@ -173,20 +247,52 @@ const OptionRule option_rules[] = {
      "the show as a video file with its sound: .mp4 (H.264, AAC), .webm\n"
      "(VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
      "800x600, a chapter per scene, progress on stderr. Runs headless,\n"
-     "--sound on unless told otherwise; --ticks and --key apply",
+     "--sound on unless told otherwise; --ticks and --key apply.\n"
+     ".gif, .apng or .webp: a looping clip of at most 30 s, silent, in\n"
+     "the text colours (a GIF at 50 frames a second); - (with\n"
+     "--video-format): standard output",
      [](Options& o, std::string_view name) { o.video_path = file_name("video", name); }},
-    {"video-fps", "60", "60 frames a second instead of the show's 72.8",
-     [](Options& o, std::string_view rate) {
-         if (rate != "60") throw Refusal{"--video-fps takes 60, not '" + std::string(rate) + "'"};
-         o.video_60_fps = true;
+    {"video-format", "F",
+     "mp4, webm or mkv whatever the name says; --video - writes to\n"
+     "standard output (mp4 as fragments, Matroska with its chapters)",
+     [](Options& o, std::string_view name) {
+         o.video_format = parse_video_format(name);
          o.video_tuned = true;
      }},
-    {"video-scale", "2", "1600x1200 instead of 800x600",
+    {"video-fps", "N",
+     "N frames a second (24 to 120, or N/D as 30000/1001) instead of\n"
+     "the show's 72.8, each frame the screen shown at its time",
+     [](Options& o, std::string_view rate) {
+         o.video_frame_rate = parse_video_frame_rate(rate);
+         o.video_tuned = o.video_rate_given = true;
+     }},
+    {"video-scale", "N",
+     "the picture N times 800x600: 1 (800x600), 2 (1600x1200),\n"
+     "3 (2400x1800) or 4 (3200x2400)",
      [](Options& o, std::string_view scale) {
-         if (scale != "1" && scale != "2")
-             throw Refusal{"--video-scale takes 1 or 2, not '" + std::string(scale) + "'"};
-         o.video_scale = scale[0] - '0';
+         o.video_scale = parse_video_scale(scale);
          o.video_tuned = true;
+     }},
+    {"video-chroma", "420|444",
+     "colour samples of .mp4 and .webm: 420 (default, what phones\n"
+     "play) or 444, one per pixel (H.264 High 4:4:4, VP9 profile 1)",
+     [](Options& o, std::string_view chroma) {
+         o.video_chroma = parse_video_chroma(chroma);
+         o.video_tuned = true;
+     }},
+    {"audio", "FILE",
+     "the music alone, headless, from the start point, as fast as the\n"
+     "chip goes: .flac or .wav (the chip's samples at its 49716 Hz),\n"
+     ".ogg (Vorbis), .opus or .mp3 (48 kHz), with the show's tags",
+     [](Options& o, std::string_view name) { o.audio_path = file_name("audio", name); }},
+    {"subtitles", "FILE",
+     "the words the show types, timed, in Finnish and English, as\n"
+     ".vtt or .srt; alone it writes the file and exits, with\n"
+     "--headless or --video that of the run (keys and all)",
+     [](Options& o, std::string_view name) {
+         o.subtitles_path = file_name("subtitles", name);
+         if (!ends_with_ignoring_case(o.subtitles_path, ".vtt") && !ends_with_ignoring_case(o.subtitles_path, ".srt"))
+             throw Refusal{"--subtitles: the file name must end in .vtt or .srt"};
      }},
     {"version", nullptr, "the program's version, and its libraries' as built and as loaded",
      [](Options& o, std::string_view) { o.version = true; }},
@@ -264,9 +370,18 @@ void read_options(int argc, const char* const* argv, Options& options) {
         rule.read(options, rule.argument ? std::string_view(optarg) : std::string_view{});
     }
     if (optind < argc) throw Refusal{"unexpected argument '" + std::string(argv[optind]) + "'"};
-    if (options.video_tuned && options.video_path.empty()) throw Refusal{"--video-fps and --video-scale need --video"};
-    // A video is made on the virtual clock, and with the music unless told.
-    if (!options.video_path.empty()) {
+    if (options.video_tuned && options.video_path.empty())
+        throw Refusal{"--video-fps, --video-scale, --video-chroma and --video-format need --video"};
+    check_clip(options, options.video_rate_given);
+    // "-" is standard output, where a pipe cannot say what it wants.
+    if (options.video_path == "-") {
+        if (options.video_format.empty())
+            throw Refusal{"--video - (standard output) needs --video-format mkv, webm or mp4"};
+        options.video_path = "/dev/stdout";
+    }
+    // A video or a sound file is made on the virtual clock, and with the
+    // music unless told.
+    if (!options.video_path.empty() || !options.audio_path.empty()) {
         options.headless = true;
         if (!options.sound_answer) options.sound_answer = '1';
     }

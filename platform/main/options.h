@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/terminal/colours.h"
+#include "platform/host/video/video_settings.h"
 
 namespace intro::host {
 
@@ -26,12 +27,17 @@ struct Options {
     std::vector<std::pair<std::uint64_t, std::string>> screens;  // (tick, file)
     std::string hashes_path;
     std::string wav_path;
-    std::string capture_path;  // ends in .dro or .raw
-    std::string video_path;    // a headless run into this file
-    bool video_60_fps = false; // else a frame per tick
-    int video_scale = 1;       // 1: 800x600, 2: 1600x1200
-    bool video_tuned = false;  // a --video-... option was given
-    bool paused = false;       // the window opens paused
+    std::string capture_path;         // ends in .dro or .raw
+    std::string video_path;           // a headless run into this file (standard output: /dev/stdout)
+    std::string audio_path;           // the music alone, headless (.flac, .wav, .ogg, .opus, .mp3)
+    std::string subtitles_path;       // .vtt or .srt; alone, written without playing
+    std::string video_format;         // mp4, webm or mkv, whatever the name; needed for standard output
+    VideoFrameRate video_frame_rate;  // else a frame per tick
+    int video_scale = 1;              // 1: 800x600 ... 4: 3200x2400
+    VideoChroma video_chroma = VideoChroma::subsampled_420;
+    bool video_tuned = false;                                     // a --video-... option was given
+    bool video_rate_given = false;                                // --video-fps
+    bool paused = false;                                          // the window opens paused
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pauses;  // (tick, ticks held), headless
     bool help = false;
     bool version = false;

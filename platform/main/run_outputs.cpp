@@ -7,6 +7,8 @@
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/wav.h"
 #include "platform/host/show_clock.h"
+#include "platform/host/video/show_tags.h"
+#include "platform/host/video/show_video.h"
 
 namespace intro::host {
 
@@ -15,7 +17,8 @@ bool RunOutputs::create(const Options& options, std::string& complaint) {
         return path.empty() || file.create(option, path, complaint);
     };
     if (!made(hashes, "--hashes", options.hashes_path) || !made(wav, "--wav", options.wav_path) ||
-        !made(capture, "--opl-capture", options.capture_path) || !made(video, "--video", options.video_path))
+        !made(capture, "--opl-capture", options.capture_path) || !made(video, "--video", options.video_path) ||
+        !made(audio, "--audio", options.audio_path) || !made(subtitles, "--subtitles", options.subtitles_path))
         return false;
     for (const auto& [tick, path] : options.screens) {
         if (!made(screens.emplace_back(), "--screen-at " + std::to_string(tick), path)) return false;
@@ -32,15 +35,18 @@ void RunOutputs::start_sound(const Options& options, std::optional<std::uint64_t
         start_wav(wav, chip_sample_of_show_tick(options.start_tick), run_samples);
     }
     if (wants(capture)) start_capture(capture, timer_clock_of_show_tick(options.start_tick));
+    // An encoder that will not open has failed its file, which says why.
+    if (wants(audio)) start_show_sound_file(audio, options.start_tick, show_media_tags());
 }
 
 void RunOutputs::finish_sound() {
     finish_wav();
     finish_capture();
+    finish_show_sound_file();
     detach_fm_ports();
 }
 
-std::vector<OutputFile*> RunOutputs::whole_run_files() { return {&hashes, &wav, &capture, &video}; }
+std::vector<OutputFile*> RunOutputs::whole_run_files() { return {&hashes, &wav, &capture, &video, &audio, &subtitles}; }
 
 std::vector<std::string> RunOutputs::commit(bool cut_short) {
     std::vector<std::string> problems;
@@ -69,7 +75,7 @@ void RunOutputs::discard() {
 }
 
 bool RunOutputs::on_standard_output() const {
-    for (const OutputFile* file : {&hashes, &wav, &capture, &video})
+    for (const OutputFile* file : {&hashes, &wav, &capture, &video, &audio, &subtitles})
         if (file->is_open_on(STDOUT_FILENO)) return true;
     for (const OutputFile& file : screens)
         if (file.is_open_on(STDOUT_FILENO)) return true;
@@ -77,7 +83,7 @@ bool RunOutputs::on_standard_output() const {
 }
 
 bool RunOutputs::none() const {
-    for (const OutputFile* file : {&hashes, &wav, &capture, &video})
+    for (const OutputFile* file : {&hashes, &wav, &capture, &video, &audio, &subtitles})
         if (wants(*file)) return false;
     return screens.empty();
 }

@@ -1,5 +1,5 @@
-// The files a run writes (--hashes, --wav, --opl-capture, --video and every
-// --screen-at), through the run's outline, which every way of playing the
+// The files a run writes (--hashes, --wav, --opl-capture, --video, --audio,
+// --subtitles and every --screen-at), through the run's outline, which every way of playing the
 // show follows:
 //
 //   1. create()        before anything plays: a name that cannot be created
@@ -46,7 +46,7 @@ public:
     // Nothing records one uninterrupted run: the player may seek.
     bool none() const;
 
-    OutputFile hashes, wav, capture, video;
+    OutputFile hashes, wav, capture, video, audio, subtitles;
     std::deque<OutputFile> screens;
     std::vector<ScreenShot> shots;
 

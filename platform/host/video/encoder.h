@@ -29,7 +29,7 @@
 //   5. When a scene starts: `video->add_chapter(tick, title)` (any time
 //      before finish; they are sorted).
 //   6. After each frame, the progress line (progress.h):
-//      `progress_update(report, video->ticks_pushed(), show_ticks, elapsed_s)`
+//      `progress_update(report, video->frames_encoded(), frames, elapsed_s)`
 //      with `ProgressReport{.out = stderr, .terminal = isatty(2) != 0,
 //      .frame_s = video_tick_s}`, and `progress_finish` at the end.
 //   7. At the end: `video->finish()`, then commit the file, which renames it
@@ -55,7 +55,9 @@
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/output_file.h"
 #include "platform/host/show_clock.h"
+#include "platform/host/video/video_settings.h"
 #include "platform/pc/timebase.h"
+#include "platform/pc/vga_text.h"
 
 namespace intro::host {
 
@@ -81,17 +83,6 @@ constexpr int video_base_height = 600;
 // The sound in the file.
 constexpr std::uint32_t video_audio_rate_hz = 48000;
 
-enum class VideoFrameRate {
-    show,    // one frame per tick: 105 MHz / (88 x 16384) = 1640625/22528 per second
-    fps_60,  // 60 frames per second, each showing the tick on screen at its time
-};
-
-struct VideoSettings {
-    VideoFrameRate frame_rate = VideoFrameRate::show;
-    int scale = 1;                 // 1: 800x600, 2: 1600x1200 (for sites that rank by height)
-    std::uint64_t start_tick = 0;  // the tick of the first frame: time 0 of the file
-};
-
 // Frames of a file at `rate` that show the first `ticks` ticks.
 std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks);
 
@@ -99,7 +90,8 @@ std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks);
 // format's encoders; else one line that says why, naming the path (and the
 // library, when FFmpeg cannot be loaded: this is where it first is). Its
 // folder is the OutputFile's to check.
-std::string check_video_path(const std::string& path);
+// `format_name` ("mkv") chooses the format instead of the ending.
+std::string check_video_path(const std::string& path, const std::string& format_name = {});
 
 class VideoEncoder {
 public:
@@ -115,12 +107,13 @@ public:
     // colours, or pixels 0x00RRGGBB, row by row.
     bool push_frame(std::uint64_t tick, const std::uint8_t* palette_indices);
     bool push_frame(std::uint64_t tick, const std::uint32_t* pixels);
+    // Or the text page itself, as the card shows it at `phase`: rendered
+    // by the encoder, and kept in 4 kB while it waits.
+    bool push_frame(std::uint64_t tick, const VgaScreen& screen, VgaPhase phase);
     // Mono chip samples; `first_sample` as in step 4 above. Samples before
     // the file's start are dropped; a block must not reach back before the
     // end of the one pushed before it.
     bool push_audio(std::uint64_t first_sample, const std::int16_t* samples, std::size_t count);
-    // A chapter from `tick` to the next one (or the end).
-    void add_chapter(std::uint64_t tick, const std::string& title);
     // Drains the encoders, pads or trims the sound to the picture's end, and
     // writes the chapters and the index; the caller then commits the file.
     bool finish();
@@ -128,6 +121,10 @@ public:
     // Ticks pushed so far (left-out ones included), counted from the start
     // tick; the encoders are at most a few frames behind.
     std::uint64_t ticks_pushed() const;
+    // Frames of the file the picture's encoders have taken so far, from any
+    // thread: what the progress line counts, since VP9's segments keep some
+    // seconds of frames in hand.
+    std::uint64_t frames_encoded() const;
     // The chip sample at which the frames pushed so far end: the sound the
     // file takes reaches that far, and a shorter one is padded with silence.
     std::uint64_t picture_end_chip_sample() const;

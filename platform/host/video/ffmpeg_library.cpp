@@ -1,5 +1,7 @@
 #include "platform/host/video/ffmpeg_library.h"
 
+#include <cstdlib>
+
 #include "platform/host/shared_library.h"
 
 namespace intro::host {
@@ -17,6 +19,13 @@ bool look_up_all(SharedLibraries& from, FfmpegLibrary& table) {
 const FfmpegLibrary* ffmpeg_library(std::string& reason) {
     static const SharedLibraryTable<FfmpegLibrary> ffmpeg(ffmpeg_sonames, look_up_all);
     return ffmpeg.get(reason);
+}
+
+const FfmpegLibrary& ffmpeg() {
+    std::string reason;
+    const FfmpegLibrary* loaded = ffmpeg_library(reason);
+    if (!loaded) std::abort();
+    return *loaded;
 }
 
 }  // namespace intro::host

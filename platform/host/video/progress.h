@@ -1,7 +1,8 @@
 // The progress line of a long render on standard error: how far, how fast
 // against the show's own clock, how long still. On a terminal it is one line
-// that updates in place; anywhere else a plain line every tenth of the way,
-// so that logs stay short.
+// that updates in place, fitted to the terminal's width; anywhere else
+// (a pipe, a log file) a plain line every few seconds, never a carriage
+// return, so that logs stay short and readable.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,14 +16,19 @@ namespace intro::host {
 // `ended` short of its total (a failed output).
 std::string format_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s,
                             bool ended = false);
+// The same in at most `columns` characters: with a bar where there is room,
+// shorter words where there is not, the percentage and the time left kept
+// longest.
+std::string fit_progress(std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s, double frame_s,
+                         bool ended, int columns);
 
 struct ProgressReport {
     std::FILE* out = stderr;
     bool terminal = false;   // e.g. isatty(fileno(out))
     double frame_s = 0;      // show time per frame (one tick: video_tick_s)
-    double shown_at_s = -1;  // elapsed time of the last line on a terminal
-    std::uint64_t tenths_shown = 0;
-    bool stopped = false;  // a line could not be written (its reader went away): no more are
+    int columns = 0;         // a terminal's width; 0: asked of `out`'s terminal each time
+    double shown_at_s = -1;  // elapsed time of the last line written
+    bool stopped = false;    // a line could not be written (its reader went away): no more are
 };
 
 // After each frame. Writes only when the line is due. A line that cannot be

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -13,14 +14,11 @@
 #include "platform/host/headless.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
+#include "platform/host/video/sound_file.h"
 #include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 
 namespace intro::host {
-
-// The tunnel with its typed text; the moonlit landscape, its picture and the
-// fly-over; the dialogue under the helmet, then the tunnel again; the second
-// dialogue, the boxed words and the burning globe; the credits and greetings.
 
 namespace {
 
@@ -28,7 +26,8 @@ static_assert(vga_width == video_source_width && vga_height == video_source_heig
 
 // A tick brings 683 chip samples; the kept ones go to the encoder every frame.
 constexpr std::size_t sound_kept_reserve = 4096;
-constexpr std::uint8_t no_scene = 0xFF;
+// How often the progress line is looked at while the encoders drain.
+constexpr std::chrono::milliseconds finish_progress_interval{250};
 
 struct ShowVideo {
     std::unique_ptr<VideoEncoder> encoder;
@@ -36,7 +35,6 @@ struct ShowVideo {
     ProgressReport progress;
     std::uint64_t frames_total = 0;
     std::chrono::steady_clock::time_point started;
-    std::vector<std::uint8_t> page;  // the renderer's palette indices
     // What the last frame pushed showed. A tick that shows the same is left
     // out, and the encoder repeats the frame before; a third of the show's
     // ticks change nothing on the screen.
@@ -44,12 +42,10 @@ struct ShowVideo {
     VgaScreen screen_pushed{};
     VgaPhase phase_pushed{};
     std::optional<std::uint64_t> tick_left_out;
-    std::uint64_t ticks_done = 0;  // from the start tick
+    std::uint64_t frames_encoded = 0;  // the encoders' count, kept when they are gone
     ChipSamples sound;
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
-    std::uint8_t scene_at_pass_start = 0;  // the show starts in scene 0
-    std::uint8_t scene_shown = no_scene;
     bool failed = false;
 } video;
 
@@ -71,17 +67,9 @@ bool push_kept_sound() {
     return pushed;
 }
 
-// The scene whose frame the page shows after a pass: the one running when the
-// pass began, except in the pass that ends scene 1, where the main loop calls
-// scene 2 right after it and scene 2's first frame is the one left.
-std::uint8_t scene_on_page() {
-    if (video.scene_at_pass_start == 1 && scene_index == 2) return 2;
-    return video.scene_at_pass_start;
-}
-
 double elapsed_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - video.started).count(); }
 
-std::uint64_t frames_done() { return video_frames_for_ticks(video.setup.settings.frame_rate, video.ticks_done); }
+std::uint64_t frames_done() { return video.encoder ? video.encoder->frames_encoded() : video.frames_encoded; }
 
 bool same_as_pushed(const VgaScreen& screen, VgaPhase phase) {
     return screen.cursor_column == video.screen_pushed.cursor_column &&
@@ -105,26 +93,71 @@ bool push_page(std::uint64_t tick, bool even_if_same) {
     std::copy(screen.cells, screen.cells + text_cells, video.cells_pushed);
     video.screen_pushed = screen;
     video.phase_pushed = phase;
-    render_vga_indices(screen, phase, video.page.data(), vga_width);
-    return video.encoder->push_frame(tick, video.page.data());
+    return video.encoder->push_frame(tick, screen, phase);
+}
+
+// --audio's chip and encoder.
+struct ShowSoundFile {
+    std::unique_ptr<SoundFileEncoder> encoder;
+    ChipSamples sound;
+} sound_file;
+
+void sound_file_samples(std::uint64_t first_sample, const std::int16_t* samples, std::uint32_t count) {
+    sound_file.encoder->push(first_sample, samples, count);
+}
+
+void sound_file_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
+    chip_samples_write(sound_file.sound, timer_clock, reg, value, sound_file_samples);
+}
+
+// The encoders drain on a thread of their own while the progress line goes
+// on counting: VP9's segments hold some seconds of frames when the show ends.
+void finish_encoding() {
+    std::future<bool> finishing = std::async(std::launch::async, [] { return video.encoder->finish(); });
+    while (finishing.wait_for(finish_progress_interval) != std::future_status::ready)
+        if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
+    finishing.get();
 }
 
 }  // namespace
+
+bool start_show_sound_file(OutputFile& file, std::uint64_t start_tick, const MediaTags& tags) {
+    const std::uint64_t first_sample = chip_sample_of_show_tick(start_tick);
+    sound_file.encoder = SoundFileEncoder::open(file, first_sample, tags);
+    if (!sound_file.encoder) return false;
+    chip_samples_reset(sound_file.sound, first_sample);
+    add_fm_sink({sound_file_write});
+    return true;
+}
+
+void finish_show_sound_file() {
+    if (!sound_file.encoder) return;
+    const std::uint64_t end_sample = chip_sample_at(fm_clock_now(), Rounding::down);
+    chip_samples_render_to(sound_file.sound, end_sample, sound_file_samples);
+    sound_file.encoder->finish(end_sample);
+    sound_file.encoder.reset();
+}
+
+VideoChapters show_chapters(const Rehearsal& rehearsal) {
+    VideoChapters chapters;
+    for (const Rehearsal::SceneStart& start : rehearsal.scenes)
+        chapters.emplace_back(start.tick, scene_chapter_titles[start.scene]);
+    return chapters;
+}
 
 bool start_show_video(const ShowVideoSetup& setup) {
     video = ShowVideo{};
     video.encoder = VideoEncoder::open(*setup.file, setup.settings);
     if (!video.encoder) return false;
     video.setup = setup;
-    const bool sixty = setup.settings.frame_rate == VideoFrameRate::fps_60;
-    video.progress = {
-        .out = setup.progress, .terminal = setup.progress_on_terminal, .frame_s = sixty ? 1.0 / 60 : video_tick_s};
+    const Fraction frame_s = event_seconds(frame_length(setup.settings.frame_rate));
+    video.progress = {.out = setup.progress,
+                      .terminal = setup.progress_on_terminal,
+                      .frame_s = static_cast<double>(frame_s.numerator) / static_cast<double>(frame_s.denominator)};
     video.frames_total =
         video_frames_for_ticks(setup.settings.frame_rate, setup.last_tick + 1 - setup.settings.start_tick);
-    video.page.resize(std::size_t{vga_width} * vga_height);
     video.sound_kept.reserve(sound_kept_reserve);
-    // From a start point: its scene, and the chip's samples from there.
-    video.scene_at_pass_start = static_cast<std::uint8_t>(scene_on_page_at(setup.settings.start_tick));
+    // From a start point: the chip's samples from there.
     chip_samples_reset(video.sound, chip_sample_of_show_tick(setup.settings.start_tick));
     add_fm_sink({video_sound_write});
     video.started = std::chrono::steady_clock::now();
@@ -133,11 +166,6 @@ bool start_show_video(const ShowVideoSetup& setup) {
 
 void show_video_frame(std::uint64_t tick) {
     if (!video.encoder || video.failed) return;
-    const std::uint8_t shown = scene_on_page();
-    video.scene_at_pass_start = scene_index;
-    if (shown != video.scene_shown && shown < std::size(scene_chapter_titles))
-        video.encoder->add_chapter(tick, scene_chapter_titles[shown]);
-    video.scene_shown = shown;
 
     // The sound up to this tick; its own writes came in this pass's interrupt.
     chip_samples_render_to(video.sound, chip_sample_at(fm_clock_now(), Rounding::down), keep_sound);
@@ -145,7 +173,6 @@ void show_video_frame(std::uint64_t tick) {
         video.failed = true;
         return;
     }
-    video.ticks_done = tick + 1 - video.setup.settings.start_tick;
     if (video.setup.progress) progress_update(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
 
@@ -157,8 +184,9 @@ void finish_show_video() {
         // through that frame; its shut-down writes are in.
         const bool last_pushed = !video.tick_left_out || push_page(*video.tick_left_out, true);
         chip_samples_render_to(video.sound, video.encoder->picture_end_chip_sample(), keep_sound);
-        if (last_pushed && push_kept_sound()) video.encoder->finish();
+        if (last_pushed && push_kept_sound()) finish_encoding();
     }
+    video.frames_encoded = video.encoder->frames_encoded();
     video.encoder.reset();
     if (video.setup.progress) progress_finish(video.progress, frames_done(), video.frames_total, elapsed_s());
 }
