@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/scene_clock.h"
-#include "program/entry.h"
 #include "platform/pc/machine.h"
+#include "program/entry.h"
 
 namespace intro::host {
 
@@ -62,7 +62,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : a * b;
+                                                                       : a * b;
 }
 
 // [MINUTES:]SECONDS[.FRACTION] as show time in nanoseconds.
@@ -129,7 +129,6 @@ std::optional<std::uint64_t> start_point_tick(std::string_view where, std::strin
     return tick;
 }
 
-
 SceneTicks scene_ticks(int scene) { return scenes[static_cast<std::size_t>(scene)]; }
 
 std::uint64_t show_last_tick() { return scenes[show_scene_count - 1].end_tick; }
@@ -147,9 +146,7 @@ int scene_on_page_at(std::uint64_t tick) {
 
 // A tick's time is the first nanosecond at or after its start, so that the
 // tick at that time is itself.
-std::uint64_t show_time_ns(std::uint64_t tick) {
-    return ticks_to_ns(tick, show_tick.timer_clocks, Rounding::up);
-}
+std::uint64_t show_time_ns(std::uint64_t tick) { return ticks_to_ns(tick, show_tick.timer_clocks, Rounding::up); }
 
 std::uint64_t show_tick_at_ns(std::uint64_t ns) {
     return timer_clocks_to_events(show_tick, ns_to_timer_clocks(ns, Rounding::down), Rounding::down);

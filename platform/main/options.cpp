@@ -365,7 +365,8 @@ void read_options(int argc, const char* const* argv, Options& options) {
         int index = -1;
         const int found = ::getopt_long(argc, arguments.data(), "+:", long_options.data(), &index);
         if (found == -1) break;
-        if (found == '?' || found == ':') throw refusal_for(arguments[static_cast<std::size_t>(optind - 1)], found == ':');
+        if (found == '?' || found == ':')
+            throw refusal_for(arguments[static_cast<std::size_t>(optind - 1)], found == ':');
         const OptionRule& rule = option_rules[found];
         rule.read(options, rule.argument ? std::string_view(optarg) : std::string_view{});
     }

@@ -112,7 +112,8 @@ void opl_chip_write(OplChip& chip, std::uint8_t reg, std::uint8_t value) {
         const bool open = (value & waveform_select_enable) != 0;
         if (open != chip.waveform_gate_open) {
             chip.waveform_gate_open = open;
-            for (std::uint8_t index = 0; index < sizeof chip.waveform; ++index) apply_waveform(chip, index);
+            for (std::size_t index = 0; index < sizeof chip.waveform; ++index)
+                apply_waveform(chip, static_cast<std::uint8_t>(index));
         }
     }
     OPL3_WriteReg(&chip.core, reg, value);
@@ -144,8 +145,8 @@ bool opl_chip_skip(OplChip& chip, std::uint64_t count) {
     const unsigned from_silent =
         core.tremolopos < tremolo_positions / 2 ? core.tremolopos : tremolo_positions - core.tremolopos;
     core.tremolo = static_cast<std::uint8_t>(from_silent >> core.tremoloshift);
-    core.vibpos = static_cast<std::uint8_t>(
-        (core.vibpos + steps_passed(timer, count, samples_per_vibrato_step)) % vibrato_positions);
+    core.vibpos = static_cast<std::uint8_t>((core.vibpos + steps_passed(timer, count, samples_per_vibrato_step)) %
+                                            vibrato_positions);
     core.timer = static_cast<std::uint16_t>(timer + count);
     core.noise = noise_after(core.noise, count);
     core.writebuf_samplecnt += count;

@@ -62,5 +62,4 @@ void page_show_ended();
 // The program has returned for a seek: the page starts it again at `tick`,
 // paused when it was.
 void page_sought(double tick, int paused);
-
 }

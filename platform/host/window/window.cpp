@@ -57,7 +57,7 @@ void destroy_window() {
 void make_window(PixelSize size, Uint32 renderer_flags) {
     window_side.window =
         sdl->SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_side.window) window_side.renderer = sdl->SDL_CreateRenderer(window_side.window, -1, renderer_flags);
 }
 
