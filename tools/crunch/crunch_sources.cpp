@@ -156,8 +156,9 @@ int cp437_from_utf8(const std::string& text) {
     return intro::host::utf8_to_cp437(text, code) ? code : -1;
 }
 
-Picture read_picture(const std::string& path) {
-    const std::vector<source_text::Item> items = source_text::read_items(path);
+namespace {
+
+Picture picture_of(const std::vector<source_text::Item>& items, const std::string& path) {
     Picture picture;
     picture.source = path.substr(path.find_last_of('/') + 1);
     // Each grid's rows, with the file line of every row.
@@ -231,6 +232,14 @@ Picture read_picture(const std::string& path) {
         picture.rows.push_back(cells);
     }
     return picture;
+}
+
+}  // namespace
+
+Picture read_picture(const std::string& path) { return picture_of(source_text::read_items(path), path); }
+
+Picture read_picture_text(const std::string& text, const std::string& name) {
+    return picture_of(source_text::items_of_text(text, name), name);
 }
 
 Encoding encode(const Picture& picture) {
