@@ -96,11 +96,14 @@ struct PointCase {
 };
 
 const PointCase point_cases[] = {
-    {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 21,
-     {{0xFF, 184}, {0x66, 36}, {0x44, 31}, {0x00, 15}, {0x07, 1}},
+    // The star jump: white, brown hair, a red T-shirt, black shoes and eyes, a
+    // grey buckle.
+    {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 20,
+     {{0xFF, 162}, {0x66, 50}, {0x44, 41}, {0x00, 13}, {0x07, 1}},
      {{{20, 140, 0x66}, {20, 138, 0x66}, {20, 136, 0x66}}}},
-    {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 1, 19,
-     {{0xFF, 112}, {0xEE, 105}, {0x0F, 1}},
+    // The logo: white letters, yellow umlaut dots and sparkle.
+    {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 3, 19,
+     {{0xFF, 207}, {0xEE, 11}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
 
@@ -137,12 +140,35 @@ TEST_P(PointObject, MatchesItsSource) {
 
 INSTANTIATE_TEST_SUITE_P(StoredObjects, PointObject, testing::ValuesIn(point_cases));
 
-TEST(NoisePattern, IsBlueOrBlackWithAMonogramAboveAnEmptyLastRow) {
+// Blue static that repeats over the screen without showing it: no two blue
+// cells side by side or one above the other (the tile wraps, so its edges
+// count too), no row or column without blue, and no shift but a whole tile
+// that maps it onto itself.
+TEST(NoisePattern, IsBlueStaticWithoutClumpsGapsOrAShorterPeriod) {
     ASSERT_EQ(sizeof noise_pattern, 128u);
+    auto blue = [](int row, int column) { return noise_pattern[(row & 7) * 16 + (column & 15)] == 0x11; };
     for (int i = 0; i < 128; ++i) EXPECT_TRUE(noise_pattern[i] == 0x11 || noise_pattern[i] == 0x00) << "byte " << i;
-    for (int row = 0; row < 7; ++row)
-        EXPECT_TRUE(std::count(noise_pattern + 16 * row, noise_pattern + 16 * row + 16, 0x11) > 0) << "row " << row;
-    EXPECT_TRUE(std::all_of(noise_pattern + 112, noise_pattern + 128, [](std::uint8_t b) { return b == 0; }));
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 16; ++column)
+            if (blue(row, column)) {
+                EXPECT_FALSE(blue(row, column + 1)) << row << "," << column << " and the cell to its right";
+                EXPECT_FALSE(blue(row + 1, column)) << row << "," << column << " and the cell below";
+            }
+    for (int row = 0; row < 8; ++row)
+        EXPECT_GT(std::count(noise_pattern + 16 * row, noise_pattern + 16 * row + 16, 0x11), 0) << "row " << row;
+    for (int column = 0; column < 16; ++column) {
+        int cells = 0;
+        for (int row = 0; row < 8; ++row) cells += blue(row, column);
+        EXPECT_GT(cells, 0) << "column " << column;
+    }
+    for (int dy = 0; dy < 8; ++dy)
+        for (int dx = 0; dx < 16; ++dx) {
+            if (dy == 0 && dx == 0) continue;
+            bool same = true;
+            for (int row = 0; row < 8 && same; ++row)
+                for (int column = 0; column < 16 && same; ++column) same = blue(row, column) == blue(row + dy, column + dx);
+            EXPECT_FALSE(same) << "the tile repeats after " << dy << " rows and " << dx << " columns";
+        }
 }
 
 TEST(NoisePattern, MatchesItsSource) {
