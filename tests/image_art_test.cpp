@@ -102,8 +102,8 @@ const PointCase point_cases[] = {
      {{0xFF, 162}, {0x66, 50}, {0x44, 41}, {0x00, 13}, {0x07, 1}},
      {{{20, 140, 0x66}, {20, 138, 0x66}, {20, 136, 0x66}}}},
     // The logo: white letters, yellow umlaut dots and sparkle.
-    {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 3, 19,
-     {{0xFF, 207}, {0xEE, 11}},
+    {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 1, 19,
+     {{0xFF, 200}, {0xEE, 18}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
 
