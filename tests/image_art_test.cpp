@@ -96,10 +96,10 @@ struct PointCase {
 };
 
 const PointCase point_cases[] = {
-    // The star jump: white, brown hair, a red T-shirt, black shoes and eyes, a
-    // grey buckle.
+    // The leap with the ball: yellow skin, light red T-shirt, white shorts,
+    // brown hair and ball, black eyes, mouth, seam and shoes.
     {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 20,
-     {{0xFF, 162}, {0x66, 50}, {0x44, 41}, {0x00, 13}, {0x07, 1}},
+     {{0xEE, 118}, {0xCC, 60}, {0xFF, 14}, {0x66, 54}, {0x00, 21}},
      {{{20, 140, 0x66}, {20, 138, 0x66}, {20, 136, 0x66}}}},
     // The logo: white letters, yellow umlaut dots and sparkle.
     {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 1, 19,
