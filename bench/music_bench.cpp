@@ -3,10 +3,9 @@
 // chip with its waveform gate, WAV file).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +13,9 @@
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/audio/wav.h"
+#include "platform/host/show_clock.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 #include "tests/fm_recorder.h"
 #include "tests/song_driver.h"
 
@@ -23,7 +24,9 @@ namespace {
 using namespace intro;
 using namespace intro::testing;
 
-constexpr double pass_seconds = song_pass_ticks * 16384.0 / 24.0 / 49716.0;
+constexpr std::uint64_t pass_ns =
+    host::ticks_to_ns(song_pass_ticks, host::show_tick.timer_clocks, host::Rounding::nearest);
+constexpr double pass_seconds = static_cast<double>(pass_ns) / 1e9;
 
 // The chip on its ports, with a WAV sink when a path is given.
 void play_pass(benchmark::State& state, const char* wav_path) {
@@ -53,13 +56,14 @@ void record_pass_once() {
 void BM_EmulatorAlone(benchmark::State& state) {
     record_pass_once();
     static opl3_chip chip;
-    const auto total = static_cast<std::uint64_t>(pass_seconds * 49716.0);
+    const std::uint64_t total =
+        host::chip_sample_at(host::timer_clock_of_show_tick(song_pass_ticks), host::Rounding::down);
     for (auto _ : state) {
         OPL3_Reset(&chip, 49716);
         std::int16_t frame[2];
         std::uint64_t done = 0;
         for (const TimedWrite& w : recorded_writes) {
-            for (; done < w.clock / host::timer_clocks_per_opl_sample; ++done) OPL3_Generate(&chip, frame);
+            for (; done < host::chip_sample_at(w.clock, host::Rounding::down); ++done) OPL3_Generate(&chip, frame);
             OPL3_WriteReg(&chip, w.reg, w.value);
         }
         for (; done < total; ++done) OPL3_Generate(&chip, frame);
@@ -82,24 +86,29 @@ BENCHMARK(BM_OfflineSongToWav)->Unit(benchmark::kMillisecond);
 double chip_cpu_ns_per_sample(bool sleep_between_ticks) {
     static host::OplChip chip;
     host::opl_chip_reset(chip);
-    constexpr std::uint32_t samples_per_tick = 16384 / 24;
-    constexpr int ticks = 146;  // two seconds of show
+    // The samples of a tick, to the nearest whole one (682.67).
+    constexpr auto samples_per_tick = static_cast<std::uint32_t>(
+        host::convert_events(host::show_tick, 1, host::chip_sample_length, host::Rounding::down));
+    constexpr std::uint64_t ticks = 146;  // two seconds of show
     std::int16_t samples[samples_per_tick + 1];
     std::size_t next_write = 0;
-    double cpu_ns = 0;
-    for (int tick = 0; tick < ticks; ++tick) {
-        timespec before, after;
+    std::int64_t cpu_ns = 0;
+    for (std::uint64_t tick = 0; tick < ticks; ++tick) {
+        timespec before{}, after{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-        for (; next_write < recorded_writes.size() && recorded_writes[next_write].clock <= std::uint64_t(tick) * 16384;
+        for (; next_write < recorded_writes.size() &&
+               recorded_writes[next_write].clock <= host::timer_clock_of_show_tick(tick);
              ++next_write)
             host::opl_chip_write(chip, recorded_writes[next_write].reg, recorded_writes[next_write].value);
         host::opl_chip_render(chip, samples, samples_per_tick);
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-        cpu_ns += (after.tv_sec - before.tv_sec) * 1e9 + (after.tv_nsec - before.tv_nsec);
+        cpu_ns += (after.tv_sec - before.tv_sec) * std::int64_t{1'000'000'000} + (after.tv_nsec - before.tv_nsec);
         benchmark::DoNotOptimize(samples);
-        if (sleep_between_ticks) std::this_thread::sleep_for(std::chrono::microseconds(13733));
+        if (sleep_between_ticks)
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(host::ticks_to_ns(1, host::show_tick.timer_clocks, host::Rounding::nearest)));
     }
-    return cpu_ns / (double{ticks} * samples_per_tick);
+    return static_cast<double>(cpu_ns) / (ticks * samples_per_tick);
 }
 
 void BM_ChipPerSampleInTickBursts(benchmark::State& state) {
@@ -108,7 +117,12 @@ void BM_ChipPerSampleInTickBursts(benchmark::State& state) {
     for (auto _ : state) ns = chip_cpu_ns_per_sample(state.range(0) != 0);
     state.counters["cpu_ns_per_sample"] = ns;
 }
-BENCHMARK(BM_ChipPerSampleInTickBursts)->ArgName("asleep_between")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChipPerSampleInTickBursts)
+    ->ArgName("asleep_between")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlayerAndPortsOnly(benchmark::State& state) {
     for (auto _ : state) play_pass(state, nullptr);

@@ -4,13 +4,13 @@
 
 #include <chrono>
 
-#include "program/entry.h"
 #include "effects/fire.h"
 #include "effects/sphere.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_maps.h"
-#include "platform/pc/machine.h"
 #include "platform/host/headless.h"
+#include "platform/pc/machine.h"
+#include "program/entry.h"
 
 namespace intro {
 namespace {
@@ -44,11 +44,9 @@ void BM_WholeShowHeadless(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         host::reset_machine();
-        host::install_headless(host::HeadlessSetup{});
         const auto start = std::chrono::steady_clock::now();
-        run_intro();
+        host::run_headless(host::HeadlessSetup{});
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        host::finish_headless();
     }
     state.counters["times_real_time"] = show_seconds / seconds;
 }

@@ -23,8 +23,8 @@ struct Tally {
     bool prompt_answered = false;
 } tally;
 
-double naive_frame_bytes() {
-    double bytes = 0;
+std::size_t naive_frame_bytes() {
+    std::size_t bytes = 0;
     for (int row = 0; row < text_rows; ++row) {
         bytes += 5 + (row >= 9 ? 2 : 1);  // CSI row ;1H
         for (int column = 0; column < text_columns; ++column) {
@@ -44,7 +44,7 @@ void present() {
     tally.bytes += static_cast<double>(tally.encoder.length);
     tally.frames += 1;
     if (tally.encoder.length > 0) tally.changed_frames += 1;
-    tally.naive_bytes += naive_frame_bytes();
+    tally.naive_bytes += static_cast<double>(naive_frame_bytes());
 }
 
 void ignore_console(const char*) {}

@@ -19,10 +19,8 @@ namespace {
 
 using namespace intro::host;
 
-constexpr double tick_s = 16384.0 / 1193182.0;
-
 void draw(std::uint64_t tick, std::vector<std::uint8_t>& indices) {
-    const double t = static_cast<double>(tick);
+    const auto t = static_cast<double>(tick);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 80; ++x) {
             const double plasma =
@@ -52,7 +50,8 @@ void BM_EncodeShow(benchmark::State& state, const char* extension) {
         auto encoder = VideoEncoder::open(file);
         for (std::uint64_t tick = 0; encoder && tick < ticks; ++tick) {
             draw(tick, indices);
-            const std::uint64_t first = tick * 16384 / 24, end = (tick + 1) * 16384 / 24;
+            const std::uint64_t first = chip_sample_at(timer_clock_of_show_tick(tick), Rounding::down);
+            const std::uint64_t end = chip_sample_at(timer_clock_of_show_tick(tick + 1), Rounding::down);
             tone.resize(end - first);
             for (std::size_t i = 0; i < tone.size(); ++i)
                 tone[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(first + i) * 0.0556));
@@ -67,9 +66,9 @@ void BM_EncodeShow(benchmark::State& state, const char* extension) {
         }
     }
     state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(ticks * state.iterations()) * tick_s, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(ticks) * video_tick_s, benchmark::Counter::kIsIterationInvariantRate);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file) {
         std::fseek(file, 0, SEEK_END);

@@ -45,6 +45,7 @@ void drift_step() {
 // 4096 from scene 0 to 1, 8192 from 1 to 2, and so on. Scene 0 counts freely
 // (its beat work stops at the marker first); scene 4 parks on nothing and
 // keeps counting through the ticks left in the call that ends the show.
+// clang-format off
 const SceneClock scene_clocks[5] = {
     // beat   beat work             marker            shatter  counts to         end   parks on          next
     // phase                        cleared           request                    beat
@@ -54,6 +55,7 @@ const SceneClock scene_clocks[5] = {
     {1, BeatWork::always,       beat_marker_4096, true,    768,              768,  beat_marker_8192, 4},
     {0, BeatWork::always,       beat_marker_8192, false,   576,              383,  keeps_count,      scene_index_end},
 };
+// clang-format on
 
 namespace {
 
@@ -69,6 +71,12 @@ bool does_beat_work(const SceneClock& clock) {
 }  // namespace
 
 std::int16_t ticks_pending() { return static_cast<std::int16_t>(timer_ticks.load() - ticks_done); }
+
+void skip_ahead() {
+    // A flood of keys skips as far as the scene can go, and no further than
+    // the catch-up can tell the ticks still ahead.
+    if (ticks_pending() < skip_pending_limit) timer_ticks.fetch_add(ticks_per_skip);
+}
 
 void catch_up(const SceneClock& clock, void (*tick_steps)(), void (*timeline)(std::uint16_t beat)) {
     // The timer is read again on every pass: beats are never dropped, only

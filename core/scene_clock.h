@@ -34,6 +34,9 @@ std::int16_t ticks_pending();
 // 3072 ticks), and the count never gets so far ahead that the ticks arriving
 // meanwhile would carry the distance past 32767 and make it read negative.
 constexpr std::int16_t skip_pending_limit = 16384;
+// A skip key: ticks_per_skip more ticks to catch up on, while fewer than
+// skip_pending_limit are pending.
+void skip_ahead();
 
 // Scene state written by timelines and per-tick steps, read by the effects.
 extern std::uint8_t fx_params[5];
@@ -41,7 +44,7 @@ extern std::int8_t drift_u_frac;   // eighths carried toward fx_params[0]
 extern std::int8_t drift_v_frac;   // eighths carried toward fx_params[1]
 extern std::int8_t drift_u_speed;  // eighths added per drift step
 extern std::int8_t drift_v_speed;
-extern std::uint8_t band_split;    // column where noise_bands changes source, 0 ... 80
+extern std::uint8_t band_split;  // column where noise_bands changes source, 0 ... 80
 extern std::uint8_t band_row_a;
 extern std::uint8_t band_row_b;
 extern std::uint8_t overlay_row;     // first canvas row of the overlay window
@@ -62,7 +65,7 @@ enum class BeatWork : std::uint8_t {
 // A scene's clock: how its catch-up half turns ticks into beats and hands
 // the show over to the next scene. scene_clocks holds one row per scene.
 struct SceneClock {
-    std::uint8_t beat_phase;       // ticks_done AND 3 on the tick of a beat
+    std::uint8_t beat_phase;  // ticks_done AND 3 on the tick of a beat
     BeatWork beat_work;
     std::uint16_t marker_cleared;  // the previous scene's marker, masked off by every beat step
     bool requests_shatter;         // every beat step sets fx_params[2] to 1

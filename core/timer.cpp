@@ -42,7 +42,7 @@ void timer_isr() {
     std::uint8_t flag = frame_flag.load();
     while (!frame_flag.compare_exchange_weak(flag, static_cast<std::uint8_t>((flag + 1) & 3))) {
     }
-    const std::uint16_t ticks = static_cast<std::uint16_t>(timer_ticks.fetch_add(1) + 1);
+    const auto ticks = static_cast<std::uint16_t>(timer_ticks.fetch_add(1) + 1);
     if (sound_choice == 1 && (ticks & 1) != 0) music_tick();
     if ((ticks & 3) == 0) {
         // The old handler keeps its 18.2 Hz and acknowledges the controller.

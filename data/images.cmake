@@ -9,9 +9,5 @@ set(image_source_files
   ${image_sources_dir}/points_a.txt
   ${image_sources_dir}/points_b.txt
   ${image_sources_dir}/noise_pattern.txt)
-set(images_h ${CMAKE_CURRENT_BINARY_DIR}/images.h)
-set(images_cpp ${CMAKE_CURRENT_BINARY_DIR}/images.cpp)
-add_generated_data(TARGET images_packed OUTPUT ${images_h} ${images_cpp}
-  COMMENT "Packing the run-length images, point objects and noise tile"
-  COMMAND image_pack ${images_h} ${images_cpp} ${image_source_files}
-  DEPENDS image_pack ${image_source_files})
+add_packed_art(NAME images TOOL image_pack COMMENT "Packing the run-length images, point objects and noise tile"
+  SOURCES ${image_source_files})

@@ -17,9 +17,5 @@ set(picture_source_files
   ${picture_sources_dir}/head_b.txt
   ${picture_sources_dir}/title_big.txt
   ${picture_sources_dir}/figure_cave.txt)
-set(pictures_h ${CMAKE_CURRENT_BINARY_DIR}/pictures.h)
-set(pictures_cpp ${CMAKE_CURRENT_BINARY_DIR}/pictures.cpp)
-add_generated_data(TARGET pictures_crunched OUTPUT ${pictures_h} ${pictures_cpp}
-  COMMENT "Crunching the text-mode pictures"
-  COMMAND crunch_pack ${pictures_h} ${pictures_cpp} ${picture_source_files}
-  DEPENDS crunch_pack ${picture_source_files})
+add_packed_art(NAME pictures TOOL crunch_pack COMMENT "Crunching the text-mode pictures"
+  SOURCES ${picture_source_files})

@@ -8,8 +8,7 @@ namespace intro {
 namespace {
 
 // 79 characters: 23 spaces, the words, 21 spaces; the last space is never shown.
-constexpr char status_text[] =
-    "                       - = - precalculated animation - = -                     ";
+constexpr char status_text[] = "                       - = - precalculated animation - = -                     ";
 static_assert(sizeof status_text == 80);
 
 constexpr std::uint8_t status_attribute = 0x4F;  // white on red

@@ -29,11 +29,11 @@ void random_heights() {
 // reads neighbours the walk has not reached yet.
 void smooth_heights() {
     for (int p = 1; p <= smooth_count; ++p)
-        height_map[p] = static_cast<std::uint8_t>(
-            (height_map[p + 1] + 2 * height_map[p] + height_map[p + map_columns]) / 4);
+        height_map[p] =
+            static_cast<std::uint8_t>((height_map[p + 1] + 2 * height_map[p] + height_map[p + map_columns]) / 4);
     for (int p = 8191; p > 8191 - smooth_count; --p)
-        height_map[p] = static_cast<std::uint8_t>(
-            (height_map[p - 1] + 2 * height_map[p] + height_map[p - map_columns]) / 4);
+        height_map[p] =
+            static_cast<std::uint8_t>((height_map[p - 1] + 2 * height_map[p] + height_map[p - map_columns]) / 4);
 }
 
 // A point at or above the highest point met so far down its column is lit;

@@ -34,11 +34,11 @@ void noise_bands() {
         const std::uint8_t* const source_b = canvas + (row_b + t) * canvas_columns;
         int c = 0;
         for (; c < text_columns - split; ++c) {
-            const std::uint8_t noise = static_cast<std::uint8_t>(random15() & fx_params[3]);
+            const auto noise = static_cast<std::uint8_t>(random15() & fx_params[3]);
             cells[c].attribute = noise | source_a[c];
         }
         for (; c < text_columns; ++c) {
-            const std::uint8_t noise = static_cast<std::uint8_t>(random15() & fx_params[4]);
+            const auto noise = static_cast<std::uint8_t>(random15() & fx_params[4]);
             cells[c].attribute = noise | source_b[c - (text_columns - split)];
         }
     }

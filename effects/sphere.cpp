@@ -23,7 +23,8 @@ constexpr std::int16_t blank_row = 66;
 void zoom_schedule(std::uint8_t zoom, std::int16_t schedule[map_rows]) {
     const auto q = [zoom](int k) { return static_cast<std::int16_t>((k * zoom) >> 4); };
     for (int y = 0; y < 25; ++y) schedule[y] = q(25 - y) < 25 ? static_cast<std::int16_t>(25 - q(25 - y)) : blank_row;
-    for (int y = 25; y < map_rows; ++y) schedule[y] = q(y - 24) < 25 ? static_cast<std::int16_t>(24 + q(y - 24)) : blank_row;
+    for (int y = 25; y < map_rows; ++y)
+        schedule[y] = q(y - 24) < 25 ? static_cast<std::int16_t>(24 + q(y - 24)) : blank_row;
 }
 
 // Texel offset + entry of a texture whose size is a power of two. An index

@@ -70,7 +70,7 @@ void render_tunnel(std::uint16_t u, std::uint16_t v) {
         const std::uint16_t* const lower = upper + text_columns;
         TextCell* const cells = text_memory + t * text_columns;
         for (int c = 0; c < text_columns; ++c) {
-            std::uint8_t attribute = static_cast<std::uint8_t>((texture[lower[c]] & 0xF0) | (texture[upper[c]] & 0x0F));
+            auto attribute = static_cast<std::uint8_t>((texture[lower[c]] & 0xF0) | (texture[upper[c]] & 0x0F));
             if (overlay) attribute |= window[t * canvas_columns + c];
             cells[c].attribute = attribute;
         }

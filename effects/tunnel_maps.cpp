@@ -68,7 +68,7 @@ void prepare_map_variant() {
     // One random value per byte, kept or not: column 0 white, column 7 black,
     // and the rows from 48 on never darker than 0x44 in either nibble.
     for (int i = 0; i < 1024; ++i) {
-        std::uint8_t value = static_cast<std::uint8_t>(random15() & 0xFF);
+        auto value = static_cast<std::uint8_t>(random15() & 0xFF);
         if (i % 16 == 0) value = 0xFF;
         if (i % 16 == 7) value = 0;
         if (i > 768) value |= 0x44;

@@ -38,8 +38,7 @@ void frequency_write(std::uint8_t channel, std::uint8_t block, std::uint16_t fnu
 void load_instrument(std::uint8_t channel, std::uint8_t op, const Instrument& instrument) {
     opl_write(static_cast<std::uint8_t>(0xA0 + channel), 0);
     opl_write(static_cast<std::uint8_t>(0xB0 + channel), 0);
-    for (int j = 0; j < 8; ++j)
-        opl_write(static_cast<std::uint8_t>(instrument_regs[j] + op), instrument.bytes[j]);
+    for (int j = 0; j < 8; ++j) opl_write(static_cast<std::uint8_t>(instrument_regs[j] + op), instrument.bytes[j]);
     opl_write(static_cast<std::uint8_t>(instrument_regs[8] + channel), instrument.bytes[8]);
 }
 

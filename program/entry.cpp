@@ -43,25 +43,24 @@ void main_loop() {
         if (key_pending()) {
             if (key_read() == key_escape) {
                 scene_index = scene_index_end;
-            } else if (ticks_pending() < skip_pending_limit) {
-                // A flood of keys skips as far as the scene can go, and no
-                // further than the catch-up can tell the ticks still ahead.
-                timer_ticks.fetch_add(ticks_per_skip);
+            } else {
+                skip_ahead();
             }
         }
         if ((frame_flag.load() & frame_drawn_bit) == 0) {
-            // Separate tests in this order: scene 1's end runs scene 2 at once.
-            if (scene_index == 4) run_scene_4();
-            if (scene_index == 3) run_scene_3();
-            if (scene_index == 1) run_scene_1();
-            if (scene_index == 2) run_scene_2();
-            if (scene_index == 0) run_scene_0();
+            for (const SceneTest& test : main_loop_scene_order)
+                if (scene_index == test.scene) test.run();
             frame_flag.fetch_or(frame_drawn_bit);
         }
     }
 }
 
 }  // namespace
+
+// Constant-initialised: the hosts read it while their own statics are made.
+constinit const SceneTest main_loop_scene_order[5] = {
+    {4, run_scene_4}, {3, run_scene_3}, {1, run_scene_1}, {2, run_scene_2}, {0, run_scene_0},
+};
 
 void setup_text_screen() {
     set_text_mode();

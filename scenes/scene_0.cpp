@@ -39,6 +39,7 @@ void tick_steps() {
 }
 
 // On the newlines' blink beats the blink steps below erase the pen at once.
+// clang-format off
 void timeline(std::uint16_t b) {
     if (b == 1) overlay_enable = 1;
     if (b == 128) { pen_x = 2; pen_y = 2; pen_blink = 0; overlay_row = 0; }
@@ -64,6 +65,7 @@ void timeline(std::uint16_t b) {
     block_dissolve(b, 560, 0, canvas);
     if (b == 576) fill_half_blocks();
 }
+// clang-format on
 
 }  // namespace
 

@@ -26,9 +26,11 @@ enum : std::uint8_t {
 
 // The point object's centre is the pen, passed as signed bytes.
 void draw_figure() {
-    draw_point_object(fx_params[0], points_a_count, static_cast<std::int8_t>(pen_x), static_cast<std::int8_t>(pen_y), 0, points_a);
+    draw_point_object(fx_params[0], points_a_count, static_cast<std::int8_t>(pen_x), static_cast<std::int8_t>(pen_y), 0,
+                      points_a);
 }
 
+// clang-format off
 void draw_frame() {
     switch (effect_mode) {
         case mode_strong_noise: noise_screen(0x77); break;
@@ -39,6 +41,7 @@ void draw_frame() {
         default: break;
     }
 }
+// clang-format on
 
 // The figure turns a step a tick; the view moves on over the landscape all
 // scene long, faster in flight.
@@ -48,6 +51,7 @@ void tick_steps() {
     if (ticks_done & 1) ++fx_params[1];
 }
 
+// clang-format off
 void timeline(std::uint16_t b) {
     if (b == 1) { effect_mode = mode_strong_noise; clear_canvas(4000); overlay_row = 0; }
     if (b == 8) unpack_runs(runs_scene1, canvas);
@@ -74,6 +78,7 @@ void timeline(std::uint16_t b) {
     // Scene 2 draws mode 3 as its noise band until its first beat.
     if (b == 576) effect_mode = mode_still;
 }
+// clang-format on
 
 }  // namespace
 

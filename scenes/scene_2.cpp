@@ -20,13 +20,13 @@ namespace {
 
 // What the frame half draws.
 enum : std::uint8_t {
-    mode_still = 0,          // nothing: the picture stays as the beats drew it
-    mode_band = 1,           // the noise band, standing
-    mode_band_to_a = 2,      // the noise band, sliding back to the A rows
-    mode_band_to_b = 3,      // the noise band, sliding over to the B rows
+    mode_still = 0,      // nothing: the picture stays as the beats drew it
+    mode_band = 1,       // the noise band, standing
+    mode_band_to_a = 2,  // the noise band, sliding back to the A rows
+    mode_band_to_b = 3,  // the noise band, sliding over to the B rows
     mode_tunnel = 4,
-    mode_figure_spins = 5,   // the tunnel, the figure spinning backwards over it
-    mode_logo_spins = 6,     // the tunnel, the logo spinning forwards over it
+    mode_figure_spins = 5,  // the tunnel, the figure spinning backwards over it
+    mode_logo_spins = 6,    // the tunnel, the logo spinning forwards over it
 };
 
 // Each line: first beat, letters; then the newline: blink beat, move beat,
@@ -55,6 +55,7 @@ void draw_object(std::int16_t count, const std::uint8_t* points) {
     render_tunnel(fx_params[0], fx_params[1]);
 }
 
+// clang-format off
 void draw_frame() {
     switch (effect_mode) {
         case mode_band: case mode_band_to_a: case mode_band_to_b: noise_bands(); break;
@@ -64,6 +65,7 @@ void draw_frame() {
         default: break;
     }
 }
+// clang-format on
 
 // The objects turn, the tunnel drifts and the band slides, a step a tick.
 void tick_steps() {
@@ -80,6 +82,7 @@ void clear_cells() { std::fill(text_memory + 512 / 2, text_memory + 912 / 2, Tex
 // The speaker's frames alternate every two beats. The blink steps come after
 // the newlines, which so erase the pen on their blink beat, and before the
 // phase 3 that ends a speech, which so erases it a beat later.
+// clang-format off
 void timeline(std::uint16_t b) {
     if (b == 1) { fill_half_blocks(); draw_crunched(pic_helmet_full); effect_mode = mode_still; }
     if (b == 16) draw_crunched(pic_figure_a);
@@ -127,6 +130,7 @@ void timeline(std::uint16_t b) {
     if (b == 512) { effect_mode = mode_logo_spins; overlay_enable = 1; }
     if (b >= 512 && b <= 575) set_point_scale(8 * (b - 480));
 }
+// clang-format on
 
 }  // namespace
 

@@ -24,12 +24,12 @@ namespace {
 // shows, bit 4 squashes it to half height and bit 5 stretches it, a zoom step
 // a tick or every second tick, up to 32 and down to 8 (16: natural height).
 enum : std::uint8_t {
-    mode_still = 0,          // nothing: the screen keeps the last frame
-    mode_noise_band = 1,     // the dialogue in the noise band at the top
-    mode_noise_screen = 2,   // the boxed words through noise
+    mode_still = 0,         // nothing: the screen keeps the last frame
+    mode_noise_band = 1,    // the dialogue in the noise band at the top
+    mode_noise_screen = 2,  // the boxed words through noise
     mode_globe = 3,
     mode_burning_globe = 4,
-    mode_shatter = 5,        // the picture shattered once after each beat
+    mode_shatter = 5,  // the picture shattered once after each beat
     frame_bits = 0x0F,
     squashing = 0x10,
     stretching = 0x20,
@@ -62,6 +62,7 @@ constexpr TypedLine second_box_words[] = {
 };
 
 // Any other mode (0, 6, ...) draws nothing.
+// clang-format off
 void draw_frame() {
     if (effect_mode == mode_noise_band) noise_bands();
     else if (effect_mode == mode_noise_screen) noise_screen(fx_params[3]);
@@ -69,6 +70,7 @@ void draw_frame() {
     else if ((effect_mode & frame_bits) == mode_burning_globe) { render_map_rows(fx_params[0], fx_params[1], 1); fire_step(); }
     else if (effect_mode == mode_shatter) { if (fx_params[2] != 0) { shatter_screen(); fx_params[2] = 0; } }
 }
+// clang-format on
 
 // The globe turns a texel every second tick, in every mode; the mode's bits
 // move its zoom.
@@ -83,11 +85,13 @@ void tick_steps() {
 void grid_row(std::uint16_t r, bool whole) {
     std::uint8_t* row = height_map + 64 * r;
     if (whole) std::fill(row, row + 64, std::uint8_t{0});
-    else for (int c = 0; c < 64; c += 8) row[c] = 0;
+    else
+        for (int c = 0; c < 64; c += 8) row[c] = 0;
 }
 
 // In the dialogue the blink step comes before the newlines, which so erase
 // the pen a beat after their blink beat; in the boxes it comes after them.
+// clang-format off
 void timeline(std::uint16_t b) {
     if (b == 1) { fill_half_blocks(); draw_crunched(pic_face_full); effect_mode = mode_still; }
     if (b == 8) draw_crunched(pic_figure_a);
@@ -140,6 +144,7 @@ void timeline(std::uint16_t b) {
     block_dissolve(b, 751, 0, canvas);
     if (b == 768) { effect_mode = mode_still; fill_half_blocks(); }
 }
+// clang-format on
 
 }  // namespace
 

@@ -22,7 +22,8 @@ constexpr TypedLine first_block[] = {
     typed_line(103, "TaMa@`INTRO`", {115, 117, 2, 4}),
     typed_line(117, "`KOODATTIIN`", {129, 131, 2, 4}),
     typed_line(131, "LAADUKKAALLA", {143, 145, 2, 4}),
-    typed_line(145, "MERKKIMIKROLLA", {160, 162, 2, 8}),  // a gap before the last two lines
+    // A gap before the last two lines.
+    typed_line(145, "MERKKIMIKROLLA", {160, 162, 2, 8}),
     typed_line(162, "INTEL@INSIDE", {174, 176, 2, 4}),
     typed_line(176, "^O^^@PROCESSOR"),
 };
@@ -31,7 +32,14 @@ constexpr TypedLine credits[] = {
     typed_line(210, "KOODI@HELMOR", {222, 224, 2, 4}),
     typed_line(224, "MUSA@KLA", {232, 234, 2, 4}),
     // 132 letters: six pen rows of 19 and one of 18.
-    typed_line(234, "GREETS@HOPRAK@MURVANTELI@QOS@TUK@DRUV@YFNO@PELMOK@SIRUT@@HEB@KANTELOR@RAVOS@FENTUK@GLIP@WUB@XO@TARMOLINI@VELKOSTA@JORPAS@NUPPA@ZIRKO"),
+    typed_line(234,
+               "GREETS@HOPRAK@MURVA"
+               "NTELI@QOS@TUK@DRUV@"
+               "YFNO@PELMOK@SIRUT@@"
+               "HEB@KANTELOR@RAVOS@"
+               "FENTUK@GLIP@WUB@XO@"
+               "TARMOLINI@VELKOSTA@"
+               "JORPAS@NUPPA@ZIRKO"),
 };
 
 void draw_frame() {
@@ -44,6 +52,7 @@ void draw_frame() {
 
 // The blink steps come before the newlines: each erases the pen a beat after
 // its blink beat, and the move comes before the next line's first letter.
+// clang-format off
 void timeline(std::uint16_t b) {
     if (b == 1) { clear_canvas(4000); pen_blink = 3; pen_x = 2; pen_y = 2; overlay_row = 0; effect_mode = mode_noise; }
     if (b >= 48 && b <= 195) pen_blink_step();
@@ -61,6 +70,7 @@ void timeline(std::uint16_t b) {
     // The show ends on a black screen.
     if (b == 383) fill_half_blocks();
 }
+// clang-format on
 
 }  // namespace
 

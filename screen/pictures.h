@@ -9,9 +9,9 @@ namespace intro {
 // background, then these; every other byte is one cell of that character.
 constexpr std::uint8_t crunched_background = 16;
 constexpr std::uint8_t crunched_new_line = 24;
-constexpr std::uint8_t crunched_spaces = 25;   // n: n + 1 spaces
-constexpr std::uint8_t crunched_repeat = 26;   // n, ch: n + 1 copies of ch
-constexpr std::uint8_t crunched_bright = 27;   // toggles attribute bit 7
+constexpr std::uint8_t crunched_spaces = 25;  // n: n + 1 spaces
+constexpr std::uint8_t crunched_repeat = 26;  // n, ch: n + 1 copies of ch
+constexpr std::uint8_t crunched_bright = 27;  // toggles attribute bit 7
 // The value that ends a run-length image.
 constexpr std::uint8_t runs_end = 0xFD;
 

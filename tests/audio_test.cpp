@@ -2,13 +2,16 @@
 // pitch, and the timing of the music in the rendered samples, checked
 // against the timer's own grid and against AdPlug's player.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fm_recorder.h"
@@ -19,7 +22,9 @@
 #include "platform/host/audio/live.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/audio/wav.h"
+#include "platform/host/show_clock.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 #include "song_driver.h"
 #include "test_paths.h"
 #include "wav_file.h"
@@ -133,6 +138,24 @@ TEST(ChipSkipTest, LeavesTheStateThatRenderingTheSamplesWould) {
     EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the notes sound";
 }
 
+// Every frequency multiplier the chip has (0x20-0x35's low nibble: 1/2, 1,
+// 2 ... 10, 10, 12, 12, 15, 15) moves an operator's phase on as rendering
+// does, each on the modulator and on the carrier.
+TEST(ChipSkipTest, EveryMultiplierMovesThePhaseAsRenderingDoes) {
+    for (std::uint8_t multiplier = 0; multiplier < 16; ++multiplier) {
+        static OplChip skipped, rendered;
+        const auto modulator = static_cast<std::uint8_t>(0x20 | multiplier);
+        const auto carrier = static_cast<std::uint8_t>(0x20 | (multiplier + 7) % 16);
+        for (OplChip* chip : {&skipped, &rendered}) keyed_note(*chip, modulator, carrier, 15, 0);
+        render(skipped, 100);
+        render(rendered, 100);
+        constexpr std::uint32_t count = 12'345;
+        ASSERT_TRUE(host::opl_chip_skip(skipped, count)) << int{multiplier};
+        render(rendered, count);
+        EXPECT_EQ(render(skipped, 2'000), render(rendered, 2'000)) << "multiplier " << int{multiplier};
+    }
+}
+
 // An envelope on its way (a slow attack, a release), vibrato or the rhythm
 // section: the chip cannot be moved on by its phases alone.
 TEST(ChipSkipTest, RefusedWhileAnythingButThePhasesMoves) {
@@ -163,7 +186,7 @@ void keep(std::uint64_t, const std::int16_t* samples, std::uint32_t count) {
 // samples made just before the first one kept bring that back, even at the
 // strongest feedback and through a slow attack, which is made, not skipped.
 TEST(ChipSkipTest, KeptSamplesFromAStartAreThoseOfTheChipThatMadeThemAll) {
-    for (const std::uint8_t feedback : {1, 4, 7}) {
+    for (const std::uint8_t feedback : {std::uint8_t{1}, std::uint8_t{4}, std::uint8_t{7}}) {
         static host::ChipSamples whole, from_start;
         constexpr std::uint64_t start = 200'000, end = start + 30'000;
         host::chip_samples_reset(whole);
@@ -204,6 +227,95 @@ void play_song(std::uint32_t ticks, const std::string& wav, const std::string& c
     if (!capture.empty()) {
         EXPECT_TRUE(capture_file.commit(complaint)) << complaint;
     }
+}
+
+struct PipedWav {
+    std::string bytes;   // all that came through the pipe
+    std::string failure;  // the complaint at commit, if any
+};
+
+// The song for `ticks` ticks into a WAV on a pipe, read on the other end.
+PipedWav play_song_into_a_pipe(std::uint32_t ticks, std::optional<std::uint64_t> run_samples) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    PipedWav piped;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            piped.bytes.append(buffer, static_cast<std::size_t>(n));
+    });
+    host::reset_machine();
+    host::attach_fm_ports();
+    {
+        host::OutputFile file;
+        std::string complaint;
+        const bool created = file.create("--wav", "/dev/fd/" + std::to_string(ends[1]), complaint);
+        ::close(ends[1]);
+        if (created) {
+            host::start_wav(file, 0, run_samples);
+            drive_song(ticks);
+            host::finish_wav();
+            if (!file.commit(complaint)) piped.failure = complaint;
+        } else {
+            piped.failure = complaint;
+        }
+    }
+    host::detach_fm_ports();
+    reader.join();
+    ::close(ends[0]);
+    return piped;
+}
+
+std::uint32_t little_endian_32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// A pipe is read as it is made: its header is final from the first byte.
+TEST(WavTest, APipeGetsTheRunsLengthUpFrontOrTheStreamedOne) {
+    constexpr std::uint32_t ticks = 60;
+    const std::uint64_t samples = host::wav_samples_of_run(0, ticks);
+    ASSERT_EQ(samples, std::uint64_t{ticks} * 16384 / 24);
+    const struct {
+        std::optional<std::uint64_t> run_samples;
+        std::uint32_t riff_size, data_size;
+        std::string failure;
+    } cases[] = {
+        {samples, static_cast<std::uint32_t>(36 + 2 * samples), static_cast<std::uint32_t>(2 * samples), ""},
+        // A live run ends when the user ends it: "to the end", as streamed WAVs say it.
+        {std::nullopt, 0xFFFFFFFF, 0xFFFFFFFF, ""},
+        // A header that the run did not keep to is a failed file.
+        {samples + 1, static_cast<std::uint32_t>(38 + 2 * samples), static_cast<std::uint32_t>(2 * samples + 2),
+         "its header gave " + std::to_string(samples + 1) + " samples and the run made " + std::to_string(samples)},
+    };
+    for (const auto& c : cases) {
+        const PipedWav piped = play_song_into_a_pipe(ticks, c.run_samples);
+        ASSERT_EQ(piped.bytes.size(), 44 + 2 * samples);
+        EXPECT_EQ(little_endian_32(piped.bytes, 4), c.riff_size);
+        EXPECT_EQ(little_endian_32(piped.bytes, 40), c.data_size);
+        EXPECT_EQ(piped.failure.empty() ? "" : piped.failure.substr(piped.failure.find("': ") + 3), c.failure)
+            << piped.failure;
+    }
+}
+
+// The header as the format defines it for mono 16-bit PCM at the chip's
+// rate: a block is one 2-byte sample, and the bytes a second are the rate's
+// blocks, 2 x 49716.
+TEST(WavTest, TheFormatChunkIsMono16BitPcmAtTheChipsRate) {
+    const PipedWav piped = play_song_into_a_pipe(6, host::wav_samples_of_run(0, 6));
+    ASSERT_GE(piped.bytes.size(), 44u);
+    const auto u16 = [&](std::size_t at) { return little_endian_32(piped.bytes, at) & 0xFFFF; };
+    EXPECT_EQ(piped.bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(piped.bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little_endian_32(piped.bytes, 16), 16u);  // the PCM format chunk's size
+    EXPECT_EQ(u16(20), 1u);                             // PCM
+    EXPECT_EQ(u16(22), 1u);                             // one channel
+    EXPECT_EQ(little_endian_32(piped.bytes, 24), 49716u);
+    EXPECT_EQ(little_endian_32(piped.bytes, 28), 2u * 49716u);  // bytes a second
+    EXPECT_EQ(u16(32), 2u);                                     // bytes a block
+    EXPECT_EQ(u16(34), 16u);                                    // bits a sample
+    EXPECT_EQ(piped.bytes.substr(36, 4), "data");
 }
 
 TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
@@ -331,7 +443,7 @@ TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
     // Music from the first tick to the end: no second of it is silent.
     const std::vector<double> levels = levels_db(on.samples, static_cast<std::size_t>(samples_per_tick),
                                                  static_cast<std::size_t>(seconds * 10) - 1);
-    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << i * 0.1 << " s";
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << static_cast<double>(i) * 0.1 << " s";
     if (have_adplay()) {
         const Wav played = adplay_render(raw);
         EXPECT_NEAR(static_cast<double>(played.samples.size()), static_cast<double>(on.samples.size()),
@@ -411,6 +523,223 @@ TEST(LiveAudioTest, TheWriteQueueHoldsTheResetAndTheBusiestHalfSecond) {
     EXPECT_EQ(reset_writes, 246u);  // six for the timers, then registers 0x00-0xEF
     EXPECT_EQ(busiest_tick, 40u);
     EXPECT_LE(reset_writes + busiest_half_second, host::live_write_queue_capacity);
+}
+
+// ---- The speakers from a start point, on the virtual clock.
+
+// A sound card that the test itself asks for samples, at the show sample it
+// chooses, instead of a device's thread on the wall clock.
+host::SpeakerRender asked_render = nullptr;
+bool open_asked_device(host::SpeakerRender render, std::uint32_t) {
+    asked_render = render;
+    return true;
+}
+void close_asked_device() { asked_render = nullptr; }
+// The test asks on its own thread: nothing to lock out.
+void lock_asked_device(bool) {}
+constexpr host::SpeakerDevice asked_device{open_asked_device, close_asked_device, lock_asked_device};
+
+// What a chip that played every write keeps from the start point on: the
+// samples a WAV from that start point holds.
+host::ChipSamples from_start_reference;
+void reference_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
+    host::chip_samples_write(from_start_reference, timer_clock, reg, value, keep);
+}
+
+// The chip sample of the timer's newest tick, as the speakers' clock has it.
+std::uint64_t sample_of_newest_tick() { return host::timer_clock_at_last_interrupt() / 24; }
+
+// What the speakers played from a start point: from chip sample `first`.
+struct Played {
+    std::uint64_t first = 0;
+    std::vector<std::int16_t> samples;
+    bool silent_on_the_way = true;
+};
+
+// The song up to `start_tick` on the way to a start point, the speakers
+// silent and their chip taking the writes meanwhile (the device asking all
+// the same); then `live_ticks` ticks live, the device first asked after the
+// tick `first_ask_after` ticks past the start point, then after every tick,
+// for the samples up to the show's.
+//
+// With `seek_after` ticks, the speakers play the song from its start first,
+// and then the player seeks the start point: the speakers go again from it
+// and the machine is power-cycled, as a seek plays the show again.
+Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, std::uint64_t first_ask_after,
+                           std::uint64_t seek_after = 0) {
+    const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
+    host::reset_machine();
+    host::attach_fm_ports();
+    host::add_fm_sink({reference_write});
+    host::use_speaker_device(&asked_device);
+    if (seek_after == 0) host::live_audio_from(first_sample);
+    missing_device_told = 0;
+    host::open_live_audio_at_first_write(count_missing_device);
+
+    Played played;
+    if (seek_after > 0) {
+        sound_choice = 1;
+        opl_reset();
+        music_order_pos = music_pattern = music_row = music_substep = 0;
+        hook_timer();
+        set_timer_rate(show_timer_rate);
+        std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+        for (std::uint64_t tick = 1; tick <= seek_after; ++tick) {
+            host::raise_timer_interrupt();
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+        }
+        set_timer_rate(standard_timer_rate);
+        unhook_timer();
+        opl_reset();
+        host::live_audio_again_from(first_sample);
+        host::power_cycle_machine();
+    }
+    host::chip_samples_reset(from_start_reference, first_sample);
+    kept_samples.clear();
+    sound_choice = 1;
+    opl_reset();
+    EXPECT_NE(asked_render, nullptr) << "the device opens at the chip's first write";
+    music_order_pos = music_pattern = music_row = music_substep = 0;
+    hook_timer();
+    set_timer_rate(show_timer_rate);
+    // A device's buffer holds whatever was there before.
+    constexpr std::int16_t stale = 0x5A5A;
+    std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+    for (std::uint64_t tick = 1; tick <= start_tick; ++tick) {
+        host::raise_timer_interrupt();
+        if (tick + 20 > start_tick && asked_render) {
+            std::fill(buffer.begin(), buffer.end(), stale);
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+            played.silent_on_the_way &= std::all_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s == 0; });
+        }
+    }
+    host::join_live_audio();
+    for (std::uint64_t tick = 1; tick <= live_ticks; ++tick) {
+        host::raise_timer_interrupt();
+        if (tick < first_ask_after || !asked_render) continue;
+        const std::uint64_t now = sample_of_newest_tick();
+        // Two buffers behind the show's clock, and never after the start point.
+        if (tick == first_ask_after) played.first = std::min(now - 2 * host::speaker_buffer_samples, first_sample);
+        std::vector<std::int16_t> samples(now - (played.first + played.samples.size()), stale);
+        asked_render(samples.data(), samples.size(), now);
+        played.samples.insert(played.samples.end(), samples.begin(), samples.end());
+    }
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    sound_choice = 0;
+    host::close_live_audio();
+    host::use_speaker_device(nullptr);
+    host::detach_fm_ports();
+    EXPECT_EQ(missing_device_told, 0);
+    return played;
+}
+
+// Silence up to the start point and then, sample for sample, what a chip
+// that played the whole song makes from there: when the device asks at
+// once, and when it first asks later than it lags behind the show.
+// And so after a seek, back or on, once the speakers played the song before.
+TEST(LiveAudioTest, FromAStartPointSilenceThenTheSamplesOfAChipThatPlayedEverything) {
+    constexpr std::uint64_t start_tick = 1000;
+    const std::uint64_t first_sample = host::chip_sample_of_show_tick(start_tick);
+    struct Case {
+        std::uint64_t first_ask_after, seek_after;
+    };
+    for (const Case c : {Case{1, 0}, Case{3, 0}, Case{1, 1500}, Case{3, 200}}) {
+        const std::uint64_t first_ask_after = c.first_ask_after;
+        const Played played = speakers_from_start(start_tick, 300, first_ask_after, c.seek_after);
+        EXPECT_TRUE(played.silent_on_the_way);
+        ASSERT_LE(played.first, first_sample);
+        const std::size_t silence = first_sample - played.first;
+        ASSERT_GT(played.samples.size(), silence);
+        EXPECT_TRUE(std::all_of(played.samples.begin(), played.samples.begin() + static_cast<std::ptrdiff_t>(silence),
+                                [](std::int16_t s) { return s == 0; }));
+        const std::vector<std::int16_t> heard(played.samples.begin() + static_cast<std::ptrdiff_t>(silence),
+                                              played.samples.end());
+        // The reference has gone on to the last tick, and the chip's silencing.
+        ASSERT_GE(kept_samples.size(), heard.size());
+        std::size_t first_difference = heard.size();
+        for (std::size_t i = 0; i < heard.size() && first_difference == heard.size(); ++i)
+            if (heard[i] != kept_samples[i]) first_difference = i;
+        EXPECT_EQ(first_difference, heard.size())
+            << "first asked after tick " << first_ask_after << ", seek after " << c.seek_after
+            << ": the speakers depart from the whole song's chip at "
+            << first_difference << " samples after the start point";
+        EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the song sounds";
+    }
+}
+
+// The song played live from its start, the device asked after every tick for
+// that tick's samples; after tick `hold_at` the player's pause for
+// `held_asks` buffers, then let go.
+std::vector<std::int16_t> speakers_with_a_pause(std::uint64_t ticks, std::uint64_t hold_at, int held_asks,
+                                                std::size_t& samples_before_the_hold) {
+    host::reset_machine();
+    host::attach_fm_ports();
+    host::use_speaker_device(&asked_device);
+    host::open_live_audio_at_first_write(count_missing_device);
+    sound_choice = 1;
+    opl_reset();
+    music_order_pos = music_pattern = music_row = music_substep = 0;
+    hook_timer();
+    set_timer_rate(show_timer_rate);
+    std::vector<std::int16_t> played;
+    for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
+        host::raise_timer_interrupt();
+        std::vector<std::int16_t> samples(sample_of_newest_tick() - host::chip_sample_at(
+                                                                         host::timer_clock_of_show_tick(tick - 1),
+                                                                         host::Rounding::down));
+        asked_render(samples.data(), samples.size(), sample_of_newest_tick());
+        played.insert(played.end(), samples.begin(), samples.end());
+        if (tick != hold_at) continue;
+        samples_before_the_hold = played.size();
+        host::hold_live_audio(true);
+        std::vector<std::int16_t> buffer(host::speaker_buffer_samples);
+        for (int ask = 0; ask < held_asks; ++ask) {
+            asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
+            played.insert(played.end(), buffer.begin(), buffer.end());
+        }
+        host::hold_live_audio(false);
+    }
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    sound_choice = 0;
+    host::close_live_audio();
+    host::use_speaker_device(nullptr);
+    host::detach_fm_ports();
+    return played;
+}
+
+// Held, the speakers go down to silence over 256 samples of the song and
+// stay there, their chip where it stopped; let go, they come up again over
+// 256 and play the song on from there: with the silence taken out, the
+// song of a run never paused, ramped down and up.
+TEST(LiveAudioTest, APauseFadesOutStaysSilentAndGoesOnWhereItStopped) {
+    std::size_t unused = 0, before = 0;
+    const std::vector<std::int16_t> whole = speakers_with_a_pause(120, 0, 0, unused);
+    constexpr int held_asks = 6;
+    const std::vector<std::int16_t> paused = speakers_with_a_pause(120, 60, held_asks, before);
+    constexpr std::size_t ramp = 256;
+    const std::size_t silent = held_asks * std::size_t{host::speaker_buffer_samples} - ramp;
+    ASSERT_EQ(paused.size(), whole.size() + held_asks * std::size_t{host::speaker_buffer_samples});
+    ASSERT_GT(*std::max_element(whole.begin() + static_cast<std::ptrdiff_t>(before),
+                                whole.begin() + static_cast<std::ptrdiff_t>(before + 2 * ramp)),
+              500)
+        << "the song sounds where it is paused";
+    std::vector<std::int16_t> expected = whole;
+    for (std::size_t i = 0; i < ramp; ++i) {
+        expected[before + i] = static_cast<std::int16_t>(whole[before + i] * static_cast<int>(ramp - 1 - i) / 256);
+        expected[before + ramp + i] = static_cast<std::int16_t>(whole[before + ramp + i] * static_cast<int>(i + 1) / 256);
+    }
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(before + ramp), silent, std::int16_t{0});
+    // The fade-out's samples were played: the song runs on 256 samples further in as many asks.
+    ASSERT_EQ(paused.size(), expected.size() + ramp);
+    std::size_t first_difference = expected.size();
+    for (std::size_t i = 0; i < expected.size() && first_difference == expected.size(); ++i)
+        if (paused[i] != expected[i]) first_difference = i;
+    EXPECT_EQ(first_difference, expected.size()) << "the pause departs from the song " << before << " samples in, at "
+                                                  << first_difference;
 }
 
 }  // namespace

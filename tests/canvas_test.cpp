@@ -64,7 +64,8 @@ TEST_F(CanvasTest, PresentWritesAttributesOnly) {
 }
 
 TEST_F(CanvasTest, ClearCanvasClearsExactlyCountBytes) {
-    for (std::uint16_t count : {0, 2000, 4000}) {
+    const std::uint16_t counts[] = {0, 2000, 4000};
+    for (const std::uint16_t count : counts) {
         std::fill(std::begin(canvas), std::end(canvas), 0x5A);
         clear_canvas(count);
         for (int i = 0; i < 4800; ++i) ASSERT_EQ(canvas[i], i < count ? 0 : 0x5A) << "count " << count << " byte " << i;

@@ -67,9 +67,10 @@ TEST(ShatterScreen, WarmCellsTakeTheLastFiveDrawsInColumnOrder) {
     set_random_state(777);
     for (int i = 0; i < 510; ++i) random15();
     for (int c = 38; c <= 42; ++c) {
-        const std::uint8_t expected = static_cast<std::uint8_t>((random15() & 0xEE) | 0x44);
+        const auto expected = static_cast<std::uint8_t>((random15() & 0xEE) | 0x44);
         EXPECT_EQ(cell(19, c).attribute, expected) << "column " << c;
-        for (int nibble : {expected & 0x0F, expected >> 4}) EXPECT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14);
+        for (int nibble : {expected & 0x0F, expected >> 4})
+            EXPECT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14);
     }
 }
 
@@ -77,11 +78,11 @@ TEST(ShatterScreen, WarmCellsTakeTheLastFiveDrawsInColumnOrder) {
 // copies it directly, so the chosen cell shows whether it took the right source.
 TEST(ShatterScreen, ChosenCellsCopyTheirNeighbourTowardsTheCentre) {
     struct Case {
-        int row, col;    // chosen
-        int sr, sc;      // source
+        int row, col;  // chosen
+        int sr, sc;    // source
     };
     const Case cases[] = {
-        {0, 0, 1, 1},     {24, 79, 23, 78}, {12, 30, 11, 31}, {4, 36, 5, 36},  {6, 20, 7, 21},
+        {0, 0, 1, 1},     {24, 79, 23, 78}, {12, 30, 11, 31}, {4, 36, 5, 36},   {6, 20, 7, 21},
         {18, 60, 17, 59}, {5, 19, 6, 20},   {19, 61, 18, 60}, {20, 30, 19, 30}, {12, 61, 12, 60},
         {11, 30, 12, 31}, {12, 50, 11, 49}, {3, 50, 4, 50},
     };
@@ -154,7 +155,9 @@ TEST(StatusLine, ClearAndUnknownModes) {
 
 // The block's cell at (row, column) holds, after fill_distinct, the marker of
 // its original row.
-bool holds_row(int row, int col, int original_row) { return same(cell(row, col), TextCell{static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(original_row)}); }
+bool holds_row(int row, int col, int original_row) {
+    return same(cell(row, col), TextCell{static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(original_row)});
+}
 bool blank(int row, int col) { return same(cell(row, col), TextCell{0, 0}); }
 
 TEST(ScrollRegion, UpMovesRowsFiveToNineteenUpAndBlanksNineteen) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/configuration.h"
-#include "program/entry.h"
 #include "core/scene_clock.h"
 #include "core/timer.h"
 #include "music/player.h"
 #include "platform/pc/machine.h"
 #include "platform/ports.h"
+#include "program/entry.h"
 #include "scenes/scene_0.h"
 #include "scenes/scene_1.h"
 #include "scenes/scene_2.h"
@@ -90,7 +90,7 @@ TEST_F(TimerInterrupt, CountsReleasesFramesAndChainsEveryFourthTick) {
     EXPECT_EQ(timer_ticks.load(), 12);
     EXPECT_EQ(bios_after, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
     EXPECT_EQ(host::end_of_interrupt_count(), 12u);  // every tick acknowledged, by one of the two
-    EXPECT_EQ(music_substep, 0);                      // music off: the player never ran
+    EXPECT_EQ(music_substep, 0);                     // music off: the player never ran
 }
 
 TEST_F(TimerInterrupt, PlayerRunsOnOddTicksWithMusicOn) {
@@ -154,6 +154,23 @@ protected:
         effect_mode = 0;
     }
 };
+
+// A skip adds its 96 ticks only while fewer than 16384 are pending: counted
+// from ticks_done, across a wrap of the count too.
+TEST_F(SceneClock, ASkipAddsItsTicksOnlyWhileFewerThan16384ArePending) {
+    struct Case {
+        std::uint16_t done, pending;
+        bool skips;
+    };
+    for (const Case& c :
+         {Case{0, 0, true}, Case{100, 1, true}, Case{0, 16287, true}, Case{0, 16383, true}, Case{0, 16384, false},
+          Case{5, 16400, false}, Case{65500, 16383, true}, Case{65500, 16384, false}}) {
+        ticks_done = c.done;
+        timer_ticks.store(static_cast<std::uint16_t>(c.done + c.pending));
+        skip_ahead();
+        EXPECT_EQ(ticks_pending(), c.pending + (c.skips ? ticks_per_skip : 0)) << c.done << " + " << c.pending;
+    }
+}
 
 TEST_F(SceneClock, FirstCallBeforeAnyTickConsumesNothing) {
     run_scene_0();
@@ -247,15 +264,17 @@ struct RowCase {
     int first_beat_after;                 // ticks from the start to beat 1
     std::uint16_t end_beat, parked_beat;  // parked: scene_beat after a skip across the end
     std::uint8_t next_scene;
-    bool beats_on_the_marker;             // its timeline still runs after the end
+    bool beats_on_the_marker;   // its timeline still runs after the end
+    std::uint16_t capped_beat;  // scene_beat however far past the end the ticks go
 };
 
 const RowCase row_cases[] = {
-    {0, 0, 0, 1, 576, beat_marker_4096, 1, false},
-    {1, 2301, beat_marker_4096, 4, 576, beat_marker_8192, 2, false},
-    {2, 4605, beat_marker_8192, 4, 576, beat_marker_4096, 3, true},
-    {3, 6909, beat_marker_4096, 4, 768, beat_marker_8192, 4, true},
-    {4, 9981, beat_marker_8192, 3, 383, 383 + 14, scene_index_end, true},
+    {0, 0, 0, 1, 576, beat_marker_4096, 1, false, beat_marker_4096},
+    {1, 2301, beat_marker_4096, 4, 576, beat_marker_8192, 2, false, beat_marker_8192},
+    {2, 4605, beat_marker_8192, 4, 576, beat_marker_4096, 3, true, beat_marker_4096},
+    {3, 6909, beat_marker_4096, 4, 768, beat_marker_8192, 4, true, beat_marker_8192},
+    // The last scene parks on nothing: its count goes on up to 576.
+    {4, 9981, beat_marker_8192, 3, 383, 383 + 14, scene_index_end, true, 576},
 };
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << "scene " << c.scene; }
@@ -312,6 +331,19 @@ TEST_P(SceneClockRow, ASkipAcrossTheEndPlaysTheLastBeatsAndStaysInTheScene) {
     EXPECT_EQ(scene_index, c.next_scene);
 }
 
+// A thousand beats' worth of ticks past the end, all in the call that ends the
+// scene: the count stops at its marker, or the last scene's at its cap.
+TEST_P(SceneClockRow, TicksFarPastTheEndLeaveTheCountAtItsCap) {
+    const RowCase& c = GetParam();
+    scene_beat = static_cast<std::uint16_t>(c.end_beat - 1);
+    while ((ticks_done & 3) != (c.scene == 4 ? 0 : 1)) ++ticks_done;
+    timer_ticks.store(ticks_done);
+    catch_up_by(4 * 1000);
+    EXPECT_EQ(scene_beat, c.capped_beat);
+    EXPECT_EQ(scene_index, c.next_scene);
+    EXPECT_EQ(ticks_done, timer_ticks.load());
+}
+
 // Scenes 0 to 3: each hands over to the next.
 class SceneHandOver : public SceneClockRow {};
 
@@ -329,7 +361,9 @@ TEST_P(SceneHandOver, TheNextSceneMasksTheMarkerOffAndStartsAtBeatOne) {
     EXPECT_EQ(beats_seen, (std::vector<std::uint16_t>{1}));
 }
 
-std::string scene_name(const ::testing::TestParamInfo<RowCase>& info) { return "Scene" + std::to_string(info.param.scene); }
+std::string scene_name(const ::testing::TestParamInfo<RowCase>& info) {
+    return "Scene" + std::to_string(info.param.scene);
+}
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneClockRow, ::testing::ValuesIn(row_cases), scene_name);
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneHandOver, ::testing::ValuesIn(std::begin(row_cases), std::begin(row_cases) + 4),

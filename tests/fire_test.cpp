@@ -24,7 +24,7 @@ StepDraws draws_from(std::uint32_t state) {
     set_random_state(state);
     StepDraws d{};
     for (auto& v : d.fuel) v = static_cast<std::uint8_t>(random15() & 0xFF);
-    for (int s = 0; s < 16; ++s) {
+    for (std::size_t s = 0; s < 16; ++s) {
         d.spark_value[s] = static_cast<std::uint8_t>(random15() & 0xFF);
         d.spark_row[s] = static_cast<std::uint8_t>(random15() & 63);
         d.spark_column[s] = static_cast<std::uint8_t>(random15() & 15);
@@ -37,7 +37,7 @@ std::uint8_t both_nibbles(std::uint8_t v) { return static_cast<std::uint8_t>((v 
 // The cell the last spark to land there left, or -1 if none did.
 int last_spark_value(const StepDraws& d, int n) {
     int value = -1;
-    for (int s = 0; s < 16; ++s)
+    for (std::size_t s = 0; s < 16; ++s)
         if (d.spark_row[s] * 16 + d.spark_column[s] == n) value = d.spark_value[s];
     return value;
 }
@@ -94,7 +94,9 @@ TEST(FireStep, OneHotCellHeatsItsLineNeighboursAndTheTwoCellsAboveIt) {
         set_random_state(seed);
         fire_step();
         // 0xFF / 4 = 0x3F, cooled to 0x33; the hot cell itself has cold neighbours.
-        expect_spread(d, [p](int n) { return n == p + 1 || n == p - 1 || n == p - 16 || n == p - 32 ? 0x33 : 0x00; });
+        expect_spread(d, [p](int n) -> std::uint8_t {
+            return n == p + 1 || n == p - 1 || n == p - 16 || n == p - 32 ? 0x33 : 0x00;
+        });
     }
 }
 
@@ -104,7 +106,7 @@ TEST(FireStep, HotBufferTakesTheFirstCellsLeftNeighbourAsCold) {
     set_random_state(seed);
     fire_step();
     // The first cell's left neighbour lies before the buffer: (0 + 3 * 0xFF) >> 2 = 0xBF.
-    expect_spread(d, [](int n) { return n == 0 ? 0xBB : 0xFF; });
+    expect_spread(d, [](int n) -> std::uint8_t { return n == 0 ? 0xBB : 0xFF; });
 }
 
 TEST(FireStep, AveragesDropTheirLowerNibble) {
@@ -123,22 +125,23 @@ TEST(FireStep, AveragesDropTheirLowerNibble) {
         set_random_state(seed);
         fire_step();
         bool sparked = false;
-        for (int s = 0; s < 16; ++s) sparked |= d.spark_row[s] * 16 + d.spark_column[s] == n;
+        for (std::size_t s = 0; s < 16; ++s) sparked |= d.spark_row[s] * 16 + d.spark_column[s] == n;
         ASSERT_FALSE(sparked) << "choose another seed";
-        EXPECT_EQ(fire_buffer[n], c.expected) << std::hex << int(c.right) << " " << int(c.below) << " " << int(c.two_below);
+        EXPECT_EQ(fire_buffer[n], c.expected)
+            << std::hex << int(c.right) << " " << int(c.below) << " " << int(c.two_below);
     }
 }
 
 TEST(FireStep, EveryByteIsAColourInBothNibblesAndTheBottomStaysHot) {
     set_random_state(seed);
-    for (int n = 0; n < 1024; ++n) fire_buffer[n] = static_cast<std::uint8_t>(random15());
+    for (std::uint8_t& byte : fire_buffer) byte = static_cast<std::uint8_t>(random15());
     for (std::uint32_t step = 0; step < 20; ++step) {
         const StepDraws d = draws_from(seed + step);
         set_random_state(seed + step);
         fire_step();
         std::array<bool, 1024> sparked{};
-        for (int s = 0; s < 16; ++s) sparked[d.spark_row[s] * 16 + d.spark_column[s]] = true;
-        for (int n = 0; n < 1024; ++n) {
+        for (std::size_t s = 0; s < 16; ++s) sparked[d.spark_row[s] * 16u + d.spark_column[s]] = true;
+        for (std::size_t n = 0; n < 1024; ++n) {
             ASSERT_EQ(fire_buffer[n] % 17, 0) << "step " << step << " byte " << n;
             if (n >= 62 * 16 && !sparked[n]) {
                 ASSERT_GE(fire_buffer[n] >> 4, 4) << "step " << step << " byte " << n;

@@ -27,7 +27,8 @@ inline std::uint8_t recorded_address = 0;
 inline void record_fm_port(bool is_write, std::uint16_t port, std::uint8_t value) {
     if (!is_write) return;
     if (port == fm_address_port) recorded_address = value;
-    if (port == fm_data_port) recorded_writes.push_back({host::timer_clock_at_last_interrupt(), recorded_address, value});
+    if (port == fm_data_port)
+        recorded_writes.push_back({host::timer_clock_at_last_interrupt(), recorded_address, value});
 }
 
 // Forgets what was recorded and records from now on, as the port observer.
@@ -42,6 +43,7 @@ inline void stop_fm_recording() { host::set_port_observer(nullptr); }
 // The recorded writes without their clocks.
 inline std::vector<RegisterWrite> recorded_register_writes() {
     std::vector<RegisterWrite> writes;
+    writes.reserve(recorded_writes.size());
     for (const TimedWrite& w : recorded_writes) writes.push_back({w.reg, w.value});
     return writes;
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-using intro::testing::RawWrite;
 using intro::testing::raw_capture_writes;
+using intro::testing::RawWrite;
 using intro::testing::temp_path;
 
 struct Run {
@@ -29,6 +29,11 @@ struct Run {
 // Every hand-over is crossed in a skip's pass: the skips come a few beats
 // before the ends of scenes 0-3 (ticks 1973, 4253, 6533, 9573).
 constexpr Run plain_run{"show", "--sound on"};
+// Paused at the first frame, in each scene and before the last frame: the
+// player's pause holds the clock, so nothing of the show may change.
+constexpr Run paused_run{"show",
+                         "--sound on --pause 0:40 --pause 100:200 --pause 2301:3 --pause 4605:1000 "
+                         "--pause 8000:70 --pause 11511:5"};
 constexpr Run skips_run{"skips",
                         "--sound off --key 100:nul --key 100:H --key 1165:x --key 1973:x --key 4253:x "
                         "--key 6533:x --key 9573:x --key 10772:x"};
@@ -109,6 +114,15 @@ TEST(GoldenRun, WholeShowDrawsAndPlaysAsBefore) {
     const std::string hashes = temp_path("golden_show.hashes"), capture = temp_path("golden_show.raw");
     ASSERT_EQ(play(plain_run, hashes, capture), 0);
     expect_same_passes(plain_run, hashes);
+    expect_same_writes(capture);
+    std::remove(hashes.c_str());
+    std::remove(capture.c_str());
+}
+
+TEST(GoldenRun, PausedShowDrawsAndPlaysAsOneNeverPaused) {
+    const std::string hashes = temp_path("golden_paused.hashes"), capture = temp_path("golden_paused.raw");
+    ASSERT_EQ(play(paused_run, hashes, capture), 0);
+    expect_same_passes(paused_run, hashes);
     expect_same_writes(capture);
     std::remove(hashes.c_str());
     std::remove(capture.c_str());

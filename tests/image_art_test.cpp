@@ -26,10 +26,10 @@ struct ImageCase {
     const char* file;
     const std::uint8_t* image;
     std::size_t stored_bytes;
-    int pairs;
-    int unpacked_bytes;
-    int start;             // first byte written in the destination
-    int destination_size;  // 4800 for the canvas, 8192 for height_map
+    std::size_t pairs;
+    std::size_t unpacked_bytes;
+    std::size_t start;             // first byte written in the destination
+    std::size_t destination_size;  // 4800 for the canvas, 8192 for height_map
 };
 
 const ImageCase image_cases[] = {
@@ -45,9 +45,9 @@ class RunImage : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(RunImage, EndsWithItsOnlyEndPairAndFitsItsDestination) {
     const ImageCase& c = GetParam();
-    ASSERT_EQ(c.stored_bytes, 2u * c.pairs);
-    int total = 0;
-    for (int k = 0; k < c.pairs; ++k) {
+    ASSERT_EQ(c.stored_bytes, 2 * c.pairs);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < c.pairs; ++k) {
         if (k + 1 < c.pairs) {
             EXPECT_NE(c.image[2 * k], 0xFD) << "end value in pair " << k;
         }
@@ -63,16 +63,16 @@ TEST_P(RunImage, UnpacksToItsSourceAndWritesNothingElse) {
     const ImageCase& c = GetParam();
     const art::Piece piece = art::read_piece(source(c.file));
     ASSERT_EQ(piece.kind, "image");
-    ASSERT_EQ(piece.image.bytes.size(), static_cast<std::size_t>(c.unpacked_bytes));
+    ASSERT_EQ(piece.image.bytes.size(), c.unpacked_bytes);
 
     // A sentinel shows any byte written outside the image's own span.
     constexpr std::uint8_t untouched = 0xA5;
-    std::array<std::uint8_t, 8192> destination;
+    std::array<std::uint8_t, 8192> destination{};
     destination.fill(untouched);
     unpack_runs(c.image, destination.data() + c.start);
-    for (int i = 0; i < c.unpacked_bytes; ++i)
+    for (std::size_t i = 0; i < c.unpacked_bytes; ++i)
         ASSERT_EQ(destination[c.start + i], piece.image.bytes[i]) << c.file << " byte " << i;
-    for (int i = 0; i < 8192; ++i)
+    for (std::size_t i = 0; i < destination.size(); ++i)
         if (i < c.start || i >= c.start + c.unpacked_bytes) {
             ASSERT_EQ(destination[i], untouched) << "byte " << i;
         }
@@ -90,13 +90,14 @@ struct PointCase {
     const char* file;
     const std::uint8_t* records;
     std::size_t stored_bytes;
-    int declared_count;  // the record count the show passes with the object
-    int count;
+    std::size_t declared_count;  // the record count the show passes with the object
+    std::size_t count;
     int min_radius, max_radius;
     std::map<std::uint8_t, int> colours;
     std::array<std::array<std::uint8_t, 3>, 3> first;
 };
 
+// clang-format off
 const PointCase point_cases[] = {
     // The leap with the ball: yellow skin, light red T-shirt, white shorts,
     // brown hair and ball, black eyes, mouth, seam and shoes.
@@ -108,6 +109,7 @@ const PointCase point_cases[] = {
      {{0xFF, 200}, {0xEE, 18}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
+// clang-format on
 
 void PrintTo(const PointCase& c, std::ostream* out) { *out << c.file; }
 
@@ -116,10 +118,10 @@ class PointObject : public testing::TestWithParam<PointCase> {};
 TEST_P(PointObject, HoldsItsCountsRangesAndFirstRecords) {
     const PointCase& c = GetParam();
     ASSERT_EQ(c.declared_count, c.count);
-    ASSERT_EQ(c.stored_bytes, 3u * c.count);
+    ASSERT_EQ(c.stored_bytes, 3 * c.count);
     int low = 255, high = -1;
     std::map<std::uint8_t, int> colours;
-    for (int i = 0; i < c.count; ++i) {
+    for (std::size_t i = 0; i < c.count; ++i) {
         low = std::min<int>(low, c.records[3 * i]);
         high = std::max<int>(high, c.records[3 * i]);
         ++colours[c.records[3 * i + 2]];
@@ -127,17 +129,19 @@ TEST_P(PointObject, HoldsItsCountsRangesAndFirstRecords) {
     EXPECT_EQ(low, c.min_radius);
     EXPECT_EQ(high, c.max_radius);
     EXPECT_EQ(colours, c.colours);
-    for (int i = 0; i < 3; ++i)
-        for (int f = 0; f < 3; ++f) EXPECT_EQ(c.records[3 * i + f], c.first[i][f]) << "record " << i << " byte " << f;
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+        for (std::size_t f = 0; f < 3; ++f)
+            EXPECT_EQ(c.records[3 * i + f], c.first[i][f]) << "record " << i << " byte " << f;
 }
 
 TEST_P(PointObject, MatchesItsSource) {
     const PointCase& c = GetParam();
     const art::Piece piece = art::read_piece(source(c.file));
     ASSERT_EQ(piece.kind, "points");
-    ASSERT_EQ(piece.points.records.size(), static_cast<std::size_t>(c.count));
-    for (int i = 0; i < c.count; ++i)
-        for (int f = 0; f < 3; ++f) ASSERT_EQ(c.records[3 * i + f], piece.points.records[i][f]) << "record " << i;
+    ASSERT_EQ(piece.points.records.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i)
+        for (std::size_t f = 0; f < 3; ++f)
+            ASSERT_EQ(c.records[3 * i + f], piece.points.records[i][f]) << "record " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredObjects, PointObject, testing::ValuesIn(point_cases));

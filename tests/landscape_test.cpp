@@ -132,8 +132,8 @@ TEST(BuildLandscape, ShadingByDepthBelowTheHighestPointSoFar) {
         std::uint8_t colour;
     };
     // Row 0 is 31 and row 1 not higher, so the reference height stays 31.
-    const Case cases[] = {{31, 0xFF}, {30, 0xBB}, {28, 0xBB}, {27, 0x99}, {24, 0x99}, {23, 0x33},
-                          {20, 0x33}, {19, 0x11}, {0, 0x11},  {31, 0xFF}};
+    const Case cases[] = {{31, 0xFF}, {30, 0xBB}, {28, 0xBB}, {27, 0x99}, {24, 0x99},
+                          {23, 0x33}, {20, 0x33}, {19, 0x11}, {0, 0x11},  {31, 0xFF}};
     std::fill(std::begin(height_map), std::end(height_map), 0);
     for (int j = 0; j < 10; ++j) height_map[at(j, 63)] = cases[j].height;
     build_landscape(2);
@@ -159,13 +159,13 @@ TEST(LandscapeProject, RowsWrapAt128AndColumnsAt64) {
         int m, u;  // map row, map column
     };
     const Case cases[] = {
-        {255, 0, 0, 127, 63},  // s = 63
-        {255, 1, 0, 0, 62},    // row 256 wraps to 0; column 0 - 1 + 63
-        {255, 0, 1, 127, 0},   // column 64 wraps to 0
-        {255, 15, 79, 14, 63}, // 79 - 15 + 63 = 127
-        {0, 15, 0, 15, 49},    // 0 - 15 + 0 wraps to 49
-        {0, 3, 79, 3, 12},     // 79 - 3 = 76 wraps to 12
-        {4, 0, 0, 4, 1},       // every 4 positions one column sideways
+        {255, 0, 0, 127, 63},   // s = 63
+        {255, 1, 0, 0, 62},     // row 256 wraps to 0; column 0 - 1 + 63
+        {255, 0, 1, 127, 0},    // column 64 wraps to 0
+        {255, 15, 79, 14, 63},  // 79 - 15 + 63 = 127
+        {0, 15, 0, 15, 49},     // 0 - 15 + 0 wraps to 49
+        {0, 3, 79, 3, 12},      // 79 - 3 = 76 wraps to 12
+        {4, 0, 0, 4, 1},        // every 4 positions one column sideways
     };
     fill_identifying_terrain();
     for (const Case& c : cases) {
@@ -173,8 +173,7 @@ TEST(LandscapeProject, RowsWrapAt128AndColumnsAt64) {
         ASSERT_EQ(landscape_project(c.pos), 1);
         EXPECT_EQ(land_colours[c.r * 80 + c.x], land_texture[at(c.m, c.u)])
             << "pos " << int(c.pos) << " r " << c.r << " x " << c.x;
-        EXPECT_EQ(land_heights[c.r * 80 + c.x], c.u % 32 + c.r)
-            << "pos " << int(c.pos) << " r " << c.r << " x " << c.x;
+        EXPECT_EQ(land_heights[c.r * 80 + c.x], c.u % 32 + c.r) << "pos " << int(c.pos) << " r " << c.r << " x " << c.x;
     }
 }
 

@@ -2,7 +2,6 @@
 // reports them (LD_DEBUG=files): FFmpeg's only when a video is written, SDL's
 // never in a headless run; and a video whose library cannot be loaded.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "command_output.h"
 #include "platform/host/video/ffmpeg_library.h"
 #include "scratch_folder.h"
 
@@ -30,13 +30,11 @@ struct Mapped {
 // Runs the program with `arguments` in `environment` (NAME=VALUE ...).
 Mapped run_intro(const std::string& arguments, const std::string& environment = "LD_DEBUG=files") {
     const std::string binary = INTRO_BINARY;
-    const std::string command = environment + " " + binary + " " + arguments + " 2>&1 >/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    const intro::testing::CommandOutput run =
+        intro::testing::run_command(environment + " " + binary + " " + arguments + " 2>&1 >/dev/null");
     Mapped mapped;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) mapped.said.append(buffer, n);
-    const int status = ::pclose(pipe);
-    mapped.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    mapped.status = run.status;
+    mapped.said = run.output;
     static const std::regex line(R"(file=(\S+) \[\d+\];  (needed|dynamically loaded) by (\S+) \[)");
     const std::string& said = mapped.said;
     for (std::sregex_iterator it(said.begin(), said.end(), line), end; it != end; ++it) {

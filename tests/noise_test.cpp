@@ -11,7 +11,7 @@
 #include "core/scene_clock.h"
 #include "data/art.h"
 #include "platform/video.h"
-#include "reference_random.h"
+#include "random_draws.h"
 #include "screen/canvas.h"
 
 namespace intro {
@@ -30,11 +30,12 @@ void mark_canvas() {
 
 TEST(NoiseScreen, MaskZeroShowsTheOverlayWindowExactly) {
     mark_canvas();
-    for (std::uint8_t row : {0, 13, 35}) {
+    const std::uint8_t rows[] = {0, 13, 35};
+    for (const std::uint8_t row : rows) {
         overlay_row = row;
         set_random_state(5);
         noise_screen(0xFF00);  // only the low byte counts
-        EXPECT_EQ(random_state(), reference::advanced(5, 64));
+        EXPECT_EQ(random_state(), testing::state_after(5, 64));
         for (int t = 0; t < 25; ++t) {
             for (int c = 0; c < 80; ++c) EXPECT_EQ(attribute_at(t, c), marked(row + t, c)) << t << "," << c;
         }
@@ -56,9 +57,9 @@ TEST(NoiseScreen, SixtyFourValuesRepeatDownTheScreen) {
     canvas[1999] = 0x80;
     overlay_row = 0;
     set_random_state(42);
-    reference::Generator g{42};
+    const std::vector<std::uint16_t> drawn = testing::draws_from(42, 64);
     std::uint8_t table[64];
-    for (std::uint8_t& v : table) v = static_cast<std::uint8_t>(g.next() & 0x77);
+    for (int k = 0; k < 64; ++k) table[k] = static_cast<std::uint8_t>(drawn[static_cast<std::size_t>(k)] & 0x77);
     noise_screen(0x77);
     for (int k = 0; k < 1999; ++k) EXPECT_EQ(text_memory[k].attribute, table[k % 64]) << k;
     EXPECT_EQ(text_memory[1999].attribute, table[1999 % 64] | 0x80);
@@ -88,7 +89,7 @@ TEST_P(NoiseBands, SourcesSplitAtBandSplit) {
     const int s = GetParam().split;
     noise_bands();
     for (int t = 0; t < 4; ++t) {
-        SCOPED_TRACE(testing::Message() << "split " << s << ", text row " << t);
+        SCOPED_TRACE(::testing::Message() << "split " << s << ", text row " << t);
         EXPECT_EQ(attribute_at(t, 0), s < 80 ? marked(4 + t, s) : marked(30 + t, 0));
         EXPECT_EQ(attribute_at(t, 79), s > 0 ? marked(30 + t, s - 1) : marked(4 + t, 79));
         if (s < 80) {
@@ -100,7 +101,8 @@ TEST_P(NoiseBands, SourcesSplitAtBandSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands, ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
+INSTANTIATE_TEST_SUITE_P(Splits, NoiseBands,
+                         ::testing::Values(BandCase{0}, BandCase{1}, BandCase{40}, BandCase{79}, BandCase{80}));
 
 TEST(NoiseBandsAt79, LeftmostCellShowsColumn79OfAAndTheRestColumnsZeroTo78OfB) {
     mark_canvas();
@@ -124,17 +126,15 @@ TEST(NoiseBandsNoise, EachCellTakesTheNextDrawUnderItsSourcesMask) {
     fx_params[3] = 0x0F;
     fx_params[4] = 0xF0;
     set_random_state(2024);
-    reference::Generator g{2024};
-    std::uint16_t draws[320];
-    for (std::uint16_t& d : draws) d = g.next();
+    const std::vector<std::uint16_t> draws = testing::draws_from(2024, 320);
     noise_bands();
-    EXPECT_EQ(random_state(), reference::advanced(2024, 320));
+    EXPECT_EQ(random_state(), testing::state_after(2024, 320));
     struct Cell {
         int row, column;
         std::uint8_t mask;
     };
     for (const Cell c : {Cell{0, 0, 0x0F}, Cell{0, 49, 0x0F}, Cell{0, 50, 0xF0}, Cell{1, 0, 0x0F}, Cell{3, 79, 0xF0}}) {
-        EXPECT_EQ(attribute_at(c.row, c.column), draws[c.row * 80 + c.column] & c.mask) << c.row << "," << c.column;
+        EXPECT_EQ(attribute_at(c.row, c.column), draws[static_cast<std::size_t>(c.row * 80 + c.column)] & c.mask) << c.row << "," << c.column;
     }
     fx_params[3] = fx_params[4] = 0;
     band_split = 0;
@@ -223,7 +223,7 @@ TEST(BlockDissolve, ClearsRowsZeroToFortySevenInSixteenBeats) {
         std::memcpy(before, canvas, sizeof before);
         block_dissolve(beat, 336, 0, canvas);
         if (beat == 336) {
-            EXPECT_EQ(random_state(), reference::advanced(31, 64));
+            EXPECT_EQ(random_state(), testing::state_after(31, 64));
             EXPECT_TRUE(holds_the_lattice_origins(dissolve_order));
         }
         const int origin = dissolve_order[beat - 336];
@@ -232,14 +232,14 @@ TEST(BlockDissolve, ClearsRowsZeroToFortySevenInSixteenBeats) {
             ASSERT_EQ(cleared_now, lattice_point(n, origin)) << "beat " << beat << ", byte " << n;
         }
     }
-    EXPECT_EQ(random_state(), reference::advanced(31, 64));
+    EXPECT_EQ(random_state(), testing::state_after(31, 64));
     for (int n = 0; n < 48 * 80; ++n) EXPECT_EQ(canvas[n], 0) << n;
     for (int n = 48 * 80; n < 4800; ++n) EXPECT_EQ(canvas[n], 0xFF) << n;
 
     std::memset(canvas, 0xFF, sizeof canvas);
     for (std::uint16_t beat = 352; beat < 400; ++beat) block_dissolve(beat, 336, 0, canvas);
     EXPECT_TRUE(std::all_of(canvas, canvas + 4800, [](std::uint8_t b) { return b == 0xFF; }));
-    EXPECT_EQ(random_state(), reference::advanced(31, 64));
+    EXPECT_EQ(random_state(), testing::state_after(31, 64));
 }
 
 TEST(BlockDissolve, EachSetKeepsItsOwnOrder) {
@@ -248,7 +248,7 @@ TEST(BlockDissolve, EachSetKeepsItsOwnOrder) {
     std::uint8_t buffer[80 * 48] = {};
     set_random_state(77);
     block_dissolve(5, 5, 1, buffer);
-    EXPECT_EQ(random_state(), reference::advanced(77, 64));
+    EXPECT_EQ(random_state(), testing::state_after(77, 64));
     EXPECT_TRUE(holds_the_lattice_origins(dissolve_order + 16));
     for (int s = 0; s < 16; ++s) EXPECT_EQ(dissolve_order[s], set0[s]) << s;
 

@@ -48,7 +48,9 @@ std::uint64_t last_tick(const std::string& path) {
 std::vector<bool> pitch_changes_per_call(const std::string& path) {
     std::vector<bool> changed;
     std::uint8_t regs[256] = {};
-    auto pitch = [&regs](int ch) { return (regs[0xB0 + ch] & 0x20) ? (regs[0xB0 + ch] & 0x1F) << 8 | regs[0xA0 + ch] : -1; };
+    auto pitch = [&regs](int ch) {
+        return (regs[0xB0 + ch] & 0x20) ? (regs[0xB0 + ch] & 0x1F) << 8 | regs[0xA0 + ch] : -1;
+    };
     int before[9];
     for (int ch = 0; ch < 9; ++ch) before[ch] = pitch(ch);
     const std::vector<RawWrite> writes = read_raw_capture(path);
@@ -97,16 +99,16 @@ void fft(std::vector<Complex>& a) {
 
 // Magnitudes of bins [first_bin, end_bin) of the window that starts at
 // `start`, weighted by `weights`; samples outside the signal count as 0.
-void magnitudes(const std::vector<double>& x, long start, const std::vector<double>& weights, int first_bin,
-                int end_bin, std::vector<double>& out) {
+void magnitudes(const std::vector<double>& x, long start, const std::vector<double>& weights, std::size_t first_bin,
+                std::size_t end_bin, std::vector<double>& out) {
     std::vector<Complex> a(window_samples);
-    for (int i = 0; i < window_samples; ++i) {
-        const long k = start + i;
-        a[i] = (k >= 0 && k < static_cast<long>(x.size()) ? x[k] : 0.0) * weights[i];
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const long k = start + static_cast<long>(i);
+        a[i] = (k >= 0 && k < static_cast<long>(x.size()) ? x[static_cast<std::size_t>(k)] : 0.0) * weights[i];
     }
     fft(a);
     out.resize(end_bin - first_bin);
-    for (int i = first_bin; i < end_bin; ++i) out[i - first_bin] = std::abs(a[i]);
+    for (std::size_t i = first_bin; i < end_bin; ++i) out[i - first_bin] = std::abs(a[i]);
 }
 
 // Runs body(i) for i in [0, count) on all cores.
@@ -126,7 +128,7 @@ void parallel_for(std::size_t count, Body body) {
 // (sin²), bins from 390 Hz up. A pitch step peaks it; tremolo, a slow level change, hardly
 // moves the normalised distance.
 constexpr long coarse_hop = 32;
-constexpr int coarse_first_bin = 4;
+constexpr std::size_t coarse_first_bin = 4;
 constexpr double coarse_threshold = 0.08;
 
 // Stage 2, when: the Hann magnitudes centred at t slide from the steady sound
@@ -135,8 +137,8 @@ constexpr double coarse_threshold = 0.08;
 // which places the step. Only the band 2.4-11.6 kHz is used: there the
 // bass's FM sidebands are over 30 dB below the chords' and the ostinato's
 // upper partials, and a semitone is more than a bin wide.
-constexpr int fine_first_bin = 25;
-constexpr int fine_end_bin = 120;
+constexpr std::size_t fine_first_bin = 25;
+constexpr std::size_t fine_end_bin = 120;
 constexpr long fine_hop = 8;
 // A candidate whose slide does not fit one clean switch (two steps inside
 // the window, or a sound that wanders) is dropped.
@@ -149,8 +151,8 @@ struct Onset {
 
 std::vector<Onset> find_onsets(const std::vector<double>& x) {
     std::vector<double> towards_end(window_samples), towards_start(window_samples), hann(window_samples);
-    for (int i = 0; i < window_samples; ++i) {
-        const double u = (i + 0.5) / window_samples;
+    for (std::size_t i = 0; i < window_samples; ++i) {
+        const double u = (static_cast<double>(i) + 0.5) / window_samples;
         towards_end[i] = std::pow(std::sin(std::numbers::pi * u / 2), 2);
         towards_start[window_samples - 1 - i] = towards_end[i];
         hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * u);
@@ -172,27 +174,28 @@ std::vector<Onset> find_onsets(const std::vector<double>& x) {
     // Candidates: peaks above the threshold that are the highest within one
     // window either side.
     std::vector<long> candidates;
-    const long reach = window_samples / coarse_hop;
-    for (long i = 0; i < static_cast<long>(steps); ++i) {
+    constexpr std::size_t reach = window_samples / coarse_hop;
+    for (std::size_t i = 0; i < steps; ++i) {
         if (change[i] < coarse_threshold) continue;
         bool highest = true;
-        for (long j = std::max(0L, i - reach); j <= std::min(static_cast<long>(steps) - 1, i + reach) && highest; ++j)
+        for (std::size_t j = i >= reach ? i - reach : 0; j <= std::min(steps - 1, i + reach) && highest; ++j)
             highest = change[j] < change[i] || (change[j] == change[i] && j >= i);
         // The two steady windows of stage 2 must lie inside the signal.
-        const long at = i * coarse_hop;
+        const long at = static_cast<long>(i) * coarse_hop;
         if (highest && at >= 2 * window_samples && at + 2 * window_samples <= static_cast<long>(x.size()))
             candidates.push_back(at);
     }
     // Share of the Hann window's energy that lies after a step `tau` samples
     // before the window's centre.
     std::vector<double> energy_before(window_samples + 1, 0);
-    for (int i = 0; i < window_samples; ++i) energy_before[i + 1] = energy_before[i] + hann[i] * hann[i];
+    for (std::size_t i = 0; i < window_samples; ++i) energy_before[i + 1] = energy_before[i] + hann[i] * hann[i];
     auto share_after = [&](double tau) {
         const double k = window_samples / 2.0 - tau;
         if (k <= 0) return 1.0;
         if (k >= window_samples) return 0.0;
-        const int whole = static_cast<int>(k);
-        const double part = energy_before[whole] + (k - whole) * (energy_before[whole + 1] - energy_before[whole]);
+        const auto whole = static_cast<std::size_t>(k);
+        const double part =
+            energy_before[whole] + (k - static_cast<double>(whole)) * (energy_before[whole + 1] - energy_before[whole]);
         return 1 - part / energy_before[window_samples];
     };
     std::vector<Onset> found(candidates.size(), Onset{0, 1e9});
@@ -261,7 +264,8 @@ Fixture stepping_voices(bool stepping) {
                 v.next += v.gap;
                 f.steps.push_back(static_cast<double>(n));
             }
-        const double tremolo = std::pow(10.0, -0.05 * (1 + std::sin(2 * std::numbers::pi * 3.7 * n / sample_rate_hz)) / 2);
+        const double tremolo = std::pow(
+            10.0, -0.05 * (1 + std::sin(2 * std::numbers::pi * 3.7 * static_cast<double>(n) / sample_rate_hz)) / 2);
         double s = 2000 * std::sin(drone);
         for (Voice& v : voices) {
             for (int k = 1; k <= 8; ++k) s += 3000.0 / k * std::sin(k * v.phase);
@@ -326,12 +330,12 @@ TEST(OnsetTest, OnsetsOfTheHeadlessShowFallOnThePlayerGrid) {
     // on the two calls after it. Onsets are scored against all calls.
     auto call_sample = [](long call) { return static_cast<double>(2 * call + 1) * samples_per_tick; };
     const std::vector<bool> changes = pitch_changes_per_call(raw_path);
-    const long calls = static_cast<long>((static_cast<double>(wav.samples.size()) / samples_per_tick - 1) / 2);
-    ASSERT_GE(static_cast<long>(changes.size()), calls);
+    const auto calls = static_cast<std::size_t>((static_cast<double>(wav.samples.size()) / samples_per_tick - 1) / 2);
+    ASSERT_GE(changes.size(), calls);
 
     const std::vector<Onset> onsets = find_onsets(wav.samples);
 
-    std::vector<bool> detected(static_cast<std::size_t>(calls) + 1, false);
+    std::vector<bool> detected(calls + 1, false);
     std::vector<double> errors_ms;
     std::size_t within_1ms = 0, within_2ms = 0, at_calls_without_change = 0;
     for (const Onset& o : onsets) {
@@ -340,13 +344,13 @@ TEST(OnsetTest, OnsetsOfTheHeadlessShowFallOnThePlayerGrid) {
         errors_ms.push_back(std::fabs(error_ms));
         within_1ms += std::fabs(error_ms) <= 1.0;
         within_2ms += std::fabs(error_ms) <= 2.0;
-        if (call >= 0 && call <= calls) {
-            detected[call] = true;
-            at_calls_without_change += !changes[call];
-        }
+        if (call < 0 || static_cast<std::size_t>(call) > calls) continue;
+        const auto at_call = static_cast<std::size_t>(call);
+        detected[at_call] = true;
+        at_calls_without_change += !changes[at_call];
     }
     std::size_t rows = 0, rows_found = 0, in_between = 0, in_between_found = 0;
-    for (long call = 0; call < calls; ++call) {
+    for (std::size_t call = 0; call < calls; ++call) {
         if (!changes[call]) continue;
         if (call % 3 == 0) {
             ++rows;
@@ -358,12 +362,13 @@ TEST(OnsetTest, OnsetsOfTheHeadlessShowFallOnThePlayerGrid) {
     }
     ASSERT_GT(onsets.size(), 0u) << "no onset found";
     std::sort(errors_ms.begin(), errors_ms.end());
-    const double n = static_cast<double>(onsets.size());
+    const auto n = static_cast<double>(onsets.size());
     std::printf("%zu onsets; |error| median %.2f ms, 90%% %.2f ms, 99%% %.2f ms, max %.2f ms\n", onsets.size(),
                 errors_ms[errors_ms.size() / 2], errors_ms[errors_ms.size() * 9 / 10],
                 errors_ms[errors_ms.size() * 99 / 100], errors_ms.back());
-    std::printf("within 1 ms: %.1f%%, within 2 ms: %.1f%%; at calls without a change: %zu\n", 100 * within_1ms / n,
-                100 * within_2ms / n, at_calls_without_change);
+    std::printf("within 1 ms: %.1f%%, within 2 ms: %.1f%%; at calls without a change: %zu\n",
+                100 * static_cast<double>(within_1ms) / n, 100 * static_cast<double>(within_2ms) / n,
+                at_calls_without_change);
     std::printf("rows that change pitch found: %zu of %zu; in-between steps: %zu of %zu\n", rows_found, rows,
                 in_between_found, in_between);
 

@@ -35,9 +35,9 @@ std::vector<RegisterWrite> register_writes() {
         EXPECT_LE(i + 43, traffic.size()) << "a register write is cut short at access " << i;
         if (i + 43 > traffic.size()) break;
         EXPECT_TRUE(traffic[i].is_write && traffic[i].port == 0x388) << "access " << i;
-        for (int r = 1; r <= 6; ++r) EXPECT_TRUE(!traffic[i + r].is_write && traffic[i + r].port == 0x388);
+        for (std::size_t r = 1; r <= 6; ++r) EXPECT_TRUE(!traffic[i + r].is_write && traffic[i + r].port == 0x388);
         EXPECT_TRUE(traffic[i + 7].is_write && traffic[i + 7].port == 0x389) << "access " << i + 7;
-        for (int r = 8; r <= 42; ++r) EXPECT_TRUE(!traffic[i + r].is_write && traffic[i + r].port == 0x388);
+        for (std::size_t r = 8; r <= 42; ++r) EXPECT_TRUE(!traffic[i + r].is_write && traffic[i + r].port == 0x388);
         writes.push_back({traffic[i].value, traffic[i + 7].value});
         i += 43;
     }
@@ -73,7 +73,8 @@ TEST_F(OplTest, RepeatedValueReachesThePortsOnce) {
 
 TEST_F(OplTest, AfterResetZeroIsSkippedAndAnythingElseIsWritten) {
     for (unsigned reg = 0; reg < 0xF0; ++reg) {
-        for (const std::uint8_t value : {0x00, 0x01, 0xFE, 0xFF}) {
+        const std::uint8_t values[] = {0x00, 0x01, 0xFE, 0xFF};
+        for (const std::uint8_t value : values) {
             opl_reset();
             traffic.clear();
             opl_write(static_cast<std::uint8_t>(reg), value);

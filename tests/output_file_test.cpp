@@ -172,6 +172,95 @@ TEST_F(OutputFileTest, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
     EXPECT_EQ(contents(in_folder("real.txt")), "new");
 }
 
+struct DanglingLink {
+    const char* points_to;  // from link.txt, in the test's folder; {DIR} is the folder
+    const char* made;       // the file the output becomes, in the test's folder
+};
+
+class ThroughADanglingLink : public OutputFileTest, public ::testing::WithParamInterface<DanglingLink> {};
+
+// As `>` does: the link stays, and the file is made where it points, its
+// temporary file beside it so that the rename lands there.
+TEST_P(ThroughADanglingLink, TheFileIsMadeWhereItPoints) {
+    fs::create_directory(in_folder("sub"));
+    std::string points_to = GetParam().points_to;
+    if (points_to.starts_with("{DIR}")) points_to.replace(0, 5, folder);
+    fs::create_symlink(points_to, in_folder("link.txt"));
+    fs::create_symlink("deeper.txt", in_folder("sub/second.txt"));
+    const fs::path made = in_folder(GetParam().made);
+    OutputFile file;
+    ASSERT_TRUE(file.create("--hashes", in_folder("link.txt"), complaint)) << complaint;
+    file.write("new", 3);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(made.parent_path()))
+        if (entry.path().extension() == ".part") beside.push_back(entry.path().filename().string());
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(beside[0].starts_with("." + made.filename().string() + ".")) << beside[0];
+    ASSERT_TRUE(file.commit(complaint)) << complaint;
+    EXPECT_TRUE(fs::is_symlink(in_folder("link.txt")));
+    EXPECT_EQ(fs::read_symlink(in_folder("link.txt")), points_to);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+    EXPECT_EQ(contents(made), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ThroughADanglingLink,
+                         ::testing::Values(DanglingLink{"real.txt", "real.txt"},
+                                           DanglingLink{"sub/real.txt", "sub/real.txt"},
+                                           DanglingLink{"{DIR}/sub/real.txt", "sub/real.txt"},
+                                           DanglingLink{"./sub/../sub/real.txt", "sub/real.txt"},
+                                           // link.txt -> sub/second.txt -> deeper.txt, beside it
+                                           DanglingLink{"sub/second.txt", "sub/deeper.txt"}));
+
+TEST_F(OutputFileTest, ADanglingLinkAndTheNameItPointsToAreOneFile) {
+    fs::create_symlink("real.txt", in_folder("link.txt"));
+    OutputFile hashes, wav;
+    ASSERT_TRUE(hashes.create("--hashes", in_folder("real.txt"), complaint)) << complaint;
+    EXPECT_FALSE(wav.create("--wav", in_folder("link.txt"), complaint));
+    EXPECT_EQ(complaint, "--wav: '" + in_folder("link.txt") + "' is also the file of --hashes");
+}
+
+struct UnfollowedLink {
+    const char* points_to;  // from link.txt
+    const char* error;
+};
+
+class LinkNotFollowed : public OutputFileTest, public ::testing::WithParamInterface<UnfollowedLink> {};
+
+TEST_P(LinkNotFollowed, IsRefusedAndStaysAsItWas) {
+    fs::create_symlink(GetParam().points_to, in_folder("link.txt"));
+    OutputFile file;
+    EXPECT_FALSE(file.create("--wav", in_folder("link.txt"), complaint));
+    EXPECT_EQ(complaint, "--wav: cannot create '" + in_folder("link.txt") + "': " + GetParam().error);
+    EXPECT_EQ(entries(), std::vector<std::string>{"link.txt"});
+    EXPECT_EQ(fs::read_symlink(in_folder("link.txt")), GetParam().points_to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkNotFollowed,
+                         ::testing::Values(UnfollowedLink{"missing/real.txt", "No such file or directory"},
+                                           UnfollowedLink{"link.txt", "Too many levels of symbolic links"},
+                                           UnfollowedLink{"missing/", "Is a directory"}));
+
+// In a folder that everyone may write and only owners may delete from
+// (/tmp), a link planted by another user would have the program write a
+// file of the user's choosing: it is not followed, as the kernel does not.
+TEST_F(OutputFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    const std::string shared = in_folder("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string link = shared + "/a.wav";
+    fs::create_symlink(in_folder("target.wav"), link);
+    constexpr uid_t someone_else = 65534;
+    if (::geteuid() == someone_else || ::lchown(link.c_str(), someone_else, someone_else) != 0)
+        GTEST_SKIP() << "cannot give the link to another user here (needs root)";
+    OutputFile file;
+    EXPECT_FALSE(file.create("--wav", link, complaint));
+    EXPECT_EQ(complaint, "--wav: cannot create '" + link + "': Permission denied");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(in_folder("target.wav"))));
+    // The user's own link there is followed.
+    ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+    EXPECT_TRUE(file.create("--wav", link, complaint)) << complaint;
+}
+
 struct Unwritable {
     const char* name;  // inside the test's folder
     const char* error;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,15 @@ struct Said {
     std::vector<std::string> lines;  // what it wrote on stderr
 };
 
+// A program's wait status and what it said, a line each.
+Said said_by(int status, const std::string& output) {
+    Said said;
+    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        said.lines.push_back(output.substr(start, end - start));
+    return said;
+}
+
 // Runs `sh -c COMMAND` with its stderr read back; {DIR} stands for `folder`.
 Said run(std::string command, const std::string& folder) {
     for (std::size_t at; (at = command.find("{DIR}")) != std::string::npos;) command.replace(at, 5, folder);
@@ -33,12 +46,7 @@ Said run(std::string command, const std::string& folder) {
     std::string output;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    Said said;
-    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        said.lines.push_back(output.substr(start, end - start));
-    return said;
+    return said_by(::pclose(pipe), output);
 }
 
 std::string intro(const std::string& arguments) { return std::string(INTRO_BINARY) + " " + arguments; }
@@ -103,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "--wav: '{DIR}/sub/../a.wav' is also the file of --hashes"},
         Refusal{"--screen-at 5:{DIR}/p.bin --screen-at 9:{DIR}/p.bin",
                 "--screen-at 9: '{DIR}/p.bin' is also the file of --screen-at 5"},
-        Refusal{"--wav {DIR}/v.webm --video {DIR}/v.webm", "--video: '{DIR}/v.webm' is also the file of --wav"}));
+        Refusal{"--wav {DIR}/v.webm --video {DIR}/v.webm", "--video: '{DIR}/v.webm' is also the file of --wav"},
+        // An empty name is no file, for every option that takes one.
+        Refusal{"--wav ''", "--wav needs a file name (see --help)"},
+        Refusal{"--hashes ''", "--hashes needs a file name (see --help)"},
+        Refusal{"--opl-capture ''", "--opl-capture needs a file name (see --help)"},
+        Refusal{"--video ''", "--video needs a file name (see --help)"},
+        Refusal{"--screen-at 5:", "--screen-at needs a file name after the tick (see --help)"},
+        Refusal{"--hashes {DIR}/h.txt --wav ''", "--wav needs a file name (see --help)"}));
 
 struct MissedPage {
     const char* arguments;
@@ -197,6 +212,158 @@ TEST_F(Outputs, ConsoleTextThatCannotBeWrittenFailsTheRun) {
               std::vector<std::string>{"intro: cannot write the console text to standard output: No space left on device"});
 }
 
+// What `sh -c COMMAND` writes on standard output, read through a pipe, and
+// its status; stderr goes nowhere.
+struct Written {
+    int status = -1;
+    std::string bytes;
+};
+
+Written read_output(const std::string& command, const std::string& folder) {
+    FILE* pipe = ::popen(("exec 2>/dev/null; " + with_folder(command, folder)).c_str(), "r");
+    Written written;
+    char buffer[65536];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) written.bytes.append(buffer, n);
+    const int status = ::pclose(pipe);
+    written.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return written;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct PipedOutput {
+    const char* option;
+    const char* arguments;  // after --headless --sound on
+};
+
+class ThroughAPipe : public Outputs, public ::testing::WithParamInterface<PipedOutput> {};
+
+// A pipe cannot be rewound: what goes into it is final as it is written,
+// and standard output then carries that output alone.
+TEST_P(ThroughAPipe, IsTheFileOfTheSameRunByteForByte) {
+    const std::string run_with = intro(std::string("--headless --sound on ") + GetParam().arguments + " ") +
+                                 GetParam().option;
+    ASSERT_EQ(run(run_with + " {DIR}/file", folder).status, 0);
+    const Written piped = read_output(run_with + " /dev/stdout", folder);
+    EXPECT_EQ(piped.status, 0);
+    const std::string file = contents(folder + "/file");
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_EQ(piped.bytes.size(), file.size());
+    EXPECT_TRUE(piped.bytes == file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ThroughAPipe,
+    ::testing::Values(PipedOutput{"--wav", "--ticks 200"}, PipedOutput{"--wav", "--ticks 2000 --key 500:x --key 900:y"},
+                      PipedOutput{"--wav", "--start scene3 --ticks 8000 --key 7500:esc"},
+                      PipedOutput{"--wav", "--start t11000"},
+                      PipedOutput{"--wav", "--video {DIR}/v.mkv --ticks 100"},
+                      PipedOutput{"--hashes", "--ticks 300"}));
+
+// FFmpeg reads the piped WAV as a whole file, to its end, with no word of
+// a length that does not fit.
+TEST_F(Outputs, APipedWavIsReadToItsEndByFfmpeg) {
+    ASSERT_EQ(run(intro("--headless --sound on --ticks 2000 --wav {DIR}/a.wav"), folder).status, 0);
+    const std::string wav = contents(folder + "/a.wav");
+    const Said said = run("exec 2>&1; " + intro("--headless --sound on --ticks 2000 --wav /dev/stdout") +
+                              " | ffmpeg -v warning -nostdin -f wav -i - -f s16le -y {DIR}/decoded.raw",
+                          folder);
+    EXPECT_EQ(said.status, 0);
+    EXPECT_EQ(said.lines, std::vector<std::string>{});
+    EXPECT_TRUE(contents(folder + "/decoded.raw") == wav.substr(44));
+}
+
+// The program with standard output (1) or standard error (2) on a pipe whose
+// reader has gone, as `| head` leaves it; the other one read back.
+Said run_into_a_gone_reader(int stream, const std::vector<std::string>& arguments) {
+    int gone[2], told[2];
+    if (::pipe(gone) != 0 || ::pipe(told) != 0) return {};
+    ::close(gone[0]);
+    std::vector<char*> argv{const_cast<char*>(INTRO_BINARY)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t show = ::fork();
+    if (show == 0) {
+        ::dup2(gone[1], stream);
+        ::dup2(told[1], stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
+        ::close(gone[1]);
+        ::close(told[0]);
+        ::close(told[1]);
+        ::execv(INTRO_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(gone[1]);
+    ::close(told[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(told[0]);
+    int status = 0;
+    ::waitpid(show, &status, 0);
+    return said_by(status, output);
+}
+
+// A failed write like any other: one line naming the file, the run's other
+// files not kept, status 1; no silent end by SIGPIPE.
+TEST_F(Outputs, AWavWhoseReaderWentAwayFailsTheRun) {
+    const Said said = run_into_a_gone_reader(
+        STDOUT_FILENO, {"--headless", "--sound", "on", "--wav", "/dev/stdout", "--hashes", folder + "/h.txt"});
+    EXPECT_EQ(said.status, 1);
+    EXPECT_EQ(said.lines, (std::vector<std::string>{"intro: --wav: cannot write '/dev/stdout': Broken pipe",
+                                                    "intro: --hashes: '" + folder + "/h.txt' not kept: the run was cut short"}));
+    EXPECT_TRUE(entries().empty());
+}
+
+// The console text is an output: written at the end, its failure fails the
+// run, and the files, whole by then, are kept.
+TEST_F(Outputs, ConsoleTextWhoseReaderWentAwayFailsTheRun) {
+    const Said said = run_into_a_gone_reader(
+        STDOUT_FILENO, {"--headless", "--sound", "off", "--ticks", "10", "--hashes", folder + "/h.txt"});
+    EXPECT_EQ(said.status, 1);
+    EXPECT_EQ(said.lines,
+              std::vector<std::string>{"intro: cannot write the console text to standard output: Broken pipe"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"h.txt"});
+}
+
+// Progress nobody reads stops; the video is made all the same.
+TEST_F(Outputs, AVideosProgressWhoseReaderWentAwayStopsButTheVideoIsMade) {
+    const Said said =
+        run_into_a_gone_reader(STDERR_FILENO, {"--video", folder + "/v.mkv", "--ticks", "100"});
+    EXPECT_EQ(said.status, 0);
+    EXPECT_EQ(entries(), std::vector<std::string>{"v.mkv"});
+    EXPECT_TRUE(contents(folder + "/v.mkv").starts_with("\x1a\x45\xdf\xa3"));
+}
+
+// The shell's redirection that closes the stream.
+class StartedWithAStreamClosed : public Outputs, public ::testing::WithParamInterface<const char*> {};
+
+// Else the first file made takes the closed stream's number, and what the
+// program writes there goes into the file.
+TEST_P(StartedWithAStreamClosed, WritesTheSameFilesAndSucceeds) {
+    const std::string arguments = "--headless --sound on --ticks 300 --hashes {DIR}/h.txt --wav {DIR}/a.wav";
+    fs::create_directory(folder + "/open");
+    ASSERT_EQ(run(intro(with_folder(arguments, folder + "/open")), folder).status, 0);
+    fs::rename(folder + "/open", folder + "/reference");
+    fs::create_directory(folder + "/open");
+    EXPECT_EQ(run(intro(with_folder(arguments, folder + "/open")) + " " + GetParam(), folder).status, 0);
+    for (const char* name : {"h.txt", "a.wav"})
+        EXPECT_TRUE(contents(folder + "/open/" + name) == contents(folder + "/reference/" + name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StartedWithAStreamClosed, ::testing::Values("<&-", ">&-", "2>&-", "<&- >&- 2>&-"));
+
+// The video's progress, written while the file is open, goes nowhere.
+TEST_F(Outputs, AVideoStartedWithStandardErrorClosedHoldsNoProgress) {
+    const Said said = run(intro("--video {DIR}/v.mkv --ticks 100") + " 2>&-", folder);
+    EXPECT_EQ(said.status, 0);
+    const std::string video = contents(folder + "/v.mkv");
+    EXPECT_TRUE(video.starts_with("\x1a\x45\xdf\xa3"));
+    EXPECT_EQ(video.find("real time"), std::string::npos);
+}
+
 // A file-size limit makes writes past 64 KiB fail as a full disk does.
 TEST_F(Outputs, AWavCutShortByTheFileSizeLimitLeavesNoFile) {
     const Said said = run("trap '' XFSZ; ulimit -f 64; exec " + intro("--headless --sound on --wav {DIR}/a.wav"), folder);
@@ -229,6 +396,38 @@ TEST_F(Outputs, ASignalLeavesNoUnfinishedFile) {
     ::close(reader);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(entries(), std::vector<std::string>{"hashes"});
+}
+
+// SIGTERM the moment the first temporary file appears, before the program
+// may have done anything more with it: the earliest a signal can find a
+// file. A window between making a file and its clean-up's reach showed in
+// one run of four here; twenty runs find it all but surely.
+TEST_F(Outputs, ASignalTheMomentAFileAppearsLeavesNothing) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    const std::string wav = folder + "/a.wav";
+    const std::string capture = folder + "/a.raw";
+    for (int run = 0; run < 20; ++run) {
+        const pid_t show = ::fork();
+        if (show == 0) {
+            ::execl(INTRO_BINARY, INTRO_BINARY, "--headless", "--sound", "on", "--wav", wav.c_str(), "--opl-capture",
+                    capture.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pollfd created{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&created, 1, -1), 1);
+        ::kill(show, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(show, &status, 0), show);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "run " << run << ": " << status;
+        ASSERT_EQ(entries(), std::vector<std::string>{}) << "run " << run;
+        // Every name this run made, so that the next wait is for the next run's.
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+    }
+    ::close(watch);
 }
 
 // A full file system, where the test may mount one.

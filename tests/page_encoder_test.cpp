@@ -87,7 +87,7 @@ struct ModelTerminal {
     void glyph(const std::string& utf8) {
         std::uint8_t byte = 0x20;
         if (utf8 != " " && !utf8_to_cp437(utf8, byte)) faults.push_back("glyph " + utf8);
-        if (wrap_pending) faults.push_back("a glyph written past the last column");
+        if (wrap_pending) faults.emplace_back("a glyph written past the last column");
         cells[static_cast<std::size_t>(row * width + column)] = {byte, foreground, background, blink};
         if (column == width - 1) wrap_pending = true;
         else ++column;
@@ -130,7 +130,9 @@ struct ModelTerminal {
             return cell_look({0xDF, static_cast<std::uint8_t>(lower << 4 | upper)}, true);
         }
         if (cell.foreground < 0 || cell.background < 0) return 0;
-        if (cell.blink) return cell_look({cell.glyph, static_cast<std::uint8_t>((cell.background | 8) << 4 | cell.foreground)}, false);
+        if (cell.blink)
+            return cell_look({cell.glyph, static_cast<std::uint8_t>((cell.background | 8) << 4 | cell.foreground)},
+                             false);
         return cell_look({cell.glyph, static_cast<std::uint8_t>(cell.background << 4 | cell.foreground)}, true);
     }
 };
@@ -163,8 +165,8 @@ TEST_P(PageEncoderTest, TheTerminalLooksLikeThePageAfterEveryFrame) {
         for (int i = 0; i < changes; ++i) {
             const int cell = changes == text_cells ? i : static_cast<int>(next_random(random) % text_cells);
             const std::uint32_t pick = next_random(random);
-            page[static_cast<std::size_t>(cell)] = {glyphs[pick % sizeof glyphs],
-                                                    static_cast<std::uint8_t>((pick >> 8) % 4 * 0x35 ^ (pick >> 12) % 3)};
+            page[static_cast<std::size_t>(cell)] = {
+                glyphs[pick % sizeof glyphs], static_cast<std::uint8_t>((pick >> 8) % 4 * 0x35 ^ (pick >> 12) % 3)};
         }
         const std::uint8_t cursor_column = frame % 7 == 0 ? 80 : 1, cursor_row = frame % 11 == 0 ? 1 : 25;
         // Blinking stays enabled on the first frames, as before disable_blink.
@@ -183,7 +185,8 @@ TEST_P(PageEncoderTest, TheTerminalLooksLikeThePageAfterEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PageEncoderTest,
-                         ::testing::Values(Placement{80, 25}, Placement{100, 30}, Placement{81, 26}, Placement{250, 70}));
+                         ::testing::Values(Placement{80, 25}, Placement{100, 30}, Placement{81, 26},
+                                           Placement{250, 70}));
 
 TEST(PageEncoder, AnUnchangedPageSendsNothingAndAMovedCursorOnlyAMove) {
     static PageEncoder encoder;

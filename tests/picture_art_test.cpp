@@ -101,6 +101,14 @@ Walk walk(const CrunchedPicture& p) {
 
 class PictureArtTest : public ::testing::TestWithParam<Stored> {};
 
+// The source's cell `row` rows and `column` columns from its top left, or
+// none where the source does not reach.
+const crunch::Cell* source_cell(const crunch::Picture& source, int row, int column) {
+    if (row < 0 || column < 0) return nullptr;
+    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
+    return r < source.rows.size() && c < source.rows[r].size() ? &source.rows[r][c] : nullptr;
+}
+
 TEST_P(PictureArtTest, IsStoredWithTheSizeAndPlaceTheShowDrawsItAt) {
     const Stored& p = GetParam();
     EXPECT_EQ(p.picture.length, p.length) << p.source;
@@ -119,17 +127,14 @@ TEST_P(PictureArtTest, DecodesToTheSourceCellByCell) {
     for (int r = 0; r < text_rows; ++r) {
         for (int x = 0; x < text_columns; ++x) {
             const TextCell cell = text_memory[80 * r + x];
-            const int sr = r - source.start_row;
-            const int sx = x - source.start_column;
-            const bool in_source = sr >= 0 && sr < static_cast<int>(source.rows.size()) && sx >= 0 &&
-                                   sx < static_cast<int>(source.rows[sr].size());
+            const crunch::Cell* const in_source = source_cell(source, r - source.start_row, x - source.start_column);
             if (!in_source) {
                 EXPECT_TRUE(cell.character == untouched.character && cell.attribute == untouched.attribute)
                     << p.source << ": row " << r << ", column " << x << " is written but not in the source";
                 continue;
             }
             ++written;
-            const crunch::Cell& want = source.rows[sr][sx];
+            const crunch::Cell& want = *in_source;
             EXPECT_EQ(cell.character, want.character) << p.source << ": row " << r << ", column " << x;
             if (want.foreground != crunch::any_colour) {
                 EXPECT_EQ(cell.attribute & 0x0F, want.foreground) << p.source << ": row " << r << ", column " << x;
@@ -162,7 +167,7 @@ TEST_P(PictureArtTest, KeepsTheStoredPictureLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, PictureArtTest, ::testing::ValuesIn(pictures),
-                         [](const auto& info) { return std::string(info.param.source); });
+                         [](const auto& instance) { return std::string(instance.param.source); });
 
 // The frames that take turns on one spot must cover each other: every cell
 // one frame writes the other writes too, so no leftover shows.
@@ -181,15 +186,18 @@ TEST_P(FramePairTest, FramesWriteTheSameCells) {
         std::fill(std::begin(text_memory), std::end(text_memory), untouched);
         draw_crunched((k == 0 ? a : b).picture);
         for (int i = 0; i < text_cells; ++i)
-            written[k][i] = text_memory[i].character != untouched.character || text_memory[i].attribute != untouched.attribute;
+            written[k][i] =
+                text_memory[i].character != untouched.character || text_memory[i].attribute != untouched.attribute;
     }
     for (int i = 0; i < text_cells; ++i)
-        EXPECT_EQ(written[0][i], written[1][i]) << a.source << " / " << b.source << ": row " << i / 80 << ", column " << i % 80;
+        EXPECT_EQ(written[0][i], written[1][i])
+            << a.source << " / " << b.source << ": row " << i / 80 << ", column " << i % 80;
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FramePairTest,
-                         ::testing::Values(Pair{4, 5}, Pair{6, 7}, Pair{10, 11}),
-                         [](const auto& info) { return std::string(pictures[info.param.first].source) + "_pair"; });
+INSTANTIATE_TEST_SUITE_P(Frames, FramePairTest, ::testing::Values(Pair{4, 5}, Pair{6, 7}, Pair{10, 11}),
+                         [](const auto& instance) {
+                             return std::string(pictures[instance.param.first].source) + "_pair";
+                         });
 
 // The small pictures sit on the full pictures they are drawn over.
 bool blank(TextCell c) {
@@ -241,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, OverlayTest,
                                            Overlay{9, 11, true, 8}, Overlay{8, 6, false, 0}, Overlay{8, 7, false, 0},
                                            Overlay{9, 6, false, 0}, Overlay{9, 7, false, 0}, Overlay{8, 2, false, 0},
                                            Overlay{8, 3, false, 0}, Overlay{9, 2, false, 0}),
-                         [](const auto& info) {
-                             return std::string(pictures[info.param.small].source) + "_over_" +
-                                    pictures[info.param.full].source;
+                         [](const auto& instance) {
+                             return std::string(pictures[instance.param.small].source) + "_over_" +
+                                    pictures[instance.param.full].source;
                          });
 
 }  // namespace

@@ -40,20 +40,19 @@ TEST_P(CrunchedAttributeTest, ColourCodesBuildTheAttribute) {
     EXPECT_EQ(cell(0, 1).attribute, 0x00);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, CrunchedAttributeTest,
-    ::testing::Values(AttributeCase{"StartsBlack", {}, 0x00},
-                      AttributeCase{"Foreground", {14}, 0x0E},
-                      AttributeCase{"Background", {20}, 0x40},
-                      AttributeCase{"BackgroundKeepsForeground", {9, 23}, 0x79},
-                      AttributeCase{"ForegroundKeepsBackground", {17, 12}, 0x1C},
-                      AttributeCase{"LaterForegroundReplaces", {15, 3}, 0x03},
-                      AttributeCase{"BrightToggle", {18, 27}, 0xA0},
-                      AttributeCase{"BrightToggleTwice", {18, 27, 27}, 0x20},
-                      AttributeCase{"ForegroundAfterBrightClearsBit7", {18, 27, 5}, 0x25},
-                      AttributeCase{"BackgroundAfterBrightKeepsBit7", {27, 19, 6}, 0x36},
-                      AttributeCase{"BackgroundKeepsBit7", {4, 27, 19}, 0xB4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, CrunchedAttributeTest,
+                         ::testing::Values(AttributeCase{"StartsBlack", {}, 0x00},
+                                           AttributeCase{"Foreground", {14}, 0x0E},
+                                           AttributeCase{"Background", {20}, 0x40},
+                                           AttributeCase{"BackgroundKeepsForeground", {9, 23}, 0x79},
+                                           AttributeCase{"ForegroundKeepsBackground", {17, 12}, 0x1C},
+                                           AttributeCase{"LaterForegroundReplaces", {15, 3}, 0x03},
+                                           AttributeCase{"BrightToggle", {18, 27}, 0xA0},
+                                           AttributeCase{"BrightToggleTwice", {18, 27, 27}, 0x20},
+                                           AttributeCase{"ForegroundAfterBrightClearsBit7", {18, 27, 5}, 0x25},
+                                           AttributeCase{"BackgroundAfterBrightKeepsBit7", {27, 19, 6}, 0x36},
+                                           AttributeCase{"BackgroundKeepsBit7", {4, 27, 19}, 0xB4}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CrunchedTest, CellCodesAreTheirOwnCharacters) {
     draw({32, 0xB0, 0xDB, 0xFF}, offset(3, 10));
@@ -88,6 +87,7 @@ TEST_P(CrunchedRunTest, RunWritesCountPlusOneCells) {
     EXPECT_EQ(text_memory[159].character, 0xDF);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Runs, CrunchedRunTest,
                          ::testing::Values(RunCase{{25, 0}, 1, 0x20},          // one space
                                            RunCase{{25, 4}, 5, 0x20},
@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CrunchedRunTest,
                                            RunCase{{26, 0, 0xB1}, 1, 0xB1},
                                            RunCase{{26, 255, 0xDB}, 256, 0xDB},
                                            RunCase{{26, 2, 24}, 3, 24}));      // a repeated code byte is a plain character
+// clang-format on
 
 TEST_F(CrunchedTest, NewLineReturnsToTheStartColumn) {
     draw({'a', 'b', 'c', 24, 'd', 24, 24, 'e'}, offset(5, 53));
@@ -163,7 +164,7 @@ class UnpackRunsTest : public ::testing::TestWithParam<UnpackCase> {};
 
 TEST_P(UnpackRunsTest, WritesEachCountOfThePreviousValue) {
     const UnpackCase& c = GetParam();
-    std::array<std::uint8_t, 600> destination;
+    std::array<std::uint8_t, 600> destination{};
     destination.fill(0xAA);
     unpack_runs(c.image.data(), destination.data() + 1);
     EXPECT_EQ(destination[0], 0xAA);
@@ -171,7 +172,9 @@ TEST_P(UnpackRunsTest, WritesEachCountOfThePreviousValue) {
     EXPECT_EQ(destination[1 + c.expected.size()], 0xAA);
 }
 
-std::vector<std::uint8_t> repeated(std::uint8_t value, int count) { return std::vector<std::uint8_t>(count, value); }
+std::vector<std::uint8_t> repeated(std::uint8_t value, std::size_t count) {
+    return std::vector<std::uint8_t>(count, value);
+}
 
 std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
     std::vector<std::uint8_t> all;
@@ -191,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackCase{"ZeroCountSkipsAValue", {0x11, 1, 0x22, 2, 0x33, 0, 0xFD, 1}, {0x00, 0x11, 0x11, 0x33}},
         UnpackCase{"CountOf255", {0x7E, 0, 0xFD, 255}, repeated(0x7E, 255)},
         UnpackCase{"ValueFDIsNeverWrittenButFEAndFFAre", {0xFE, 0, 0xFF, 1, 0xFD, 1}, {0xFE, 0xFF}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace intro

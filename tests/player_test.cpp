@@ -57,6 +57,7 @@ Writes frequency(std::uint8_t ch, std::uint8_t b0, std::uint8_t a0) {
 TEST_F(PlayerTest, SongStartPlaysRowZeroThenOnlyArpeggiosUntilRowOne) {
     music_patterns = song_patterns;
     // Row 0 of pattern 0 after a reset: registers already 0 are not written again.
+    // clang-format off
     const Writes row0 = {
         {0x20, 0xA0}, {0x23, 0xA0}, {0x60, 0xA7}, {0x63, 0x77}, {0xE0, 0x0D}, {0xE3, 0x0E}, {0xC0, 0x02},
         {0xB0, 0x29}, {0xA0, 0x57}, {0x43, 0x80},
@@ -67,6 +68,7 @@ TEST_F(PlayerTest, SongStartPlaysRowZeroThenOnlyArpeggiosUntilRowOne) {
         {0x28, 0xA8}, {0x2B, 0x24}, {0x68, 0xFF}, {0x6B, 0xFF}, {0xE8, 0x0D}, {0xEB, 0x0C}, {0xC3, 0x03},
         {0xB3, 0x2E}, {0xA3, 0x02}, {0x4B, 0x80},
     };
+    // clang-format on
     EXPECT_EQ(call(), row0);
     // Channel 1's 0xA0 re-sends the values the registers hold: no port access.
     EXPECT_EQ(call(), Writes{});

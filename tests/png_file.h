@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct PngPicture {
     unsigned width = 0, height = 0;
     std::vector<Rgb> pixels;
     std::vector<Rgb> colour_map;  // empty unless the file has a palette
-    Rgb at(int x, int y) const { return pixels[y * width + x]; }
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
 };
 
 inline PngPicture read_png(const std::string& path) {

@@ -40,8 +40,9 @@ using Picture = intro::testing::PngPicture;
 struct Page {
     std::vector<std::uint8_t> bytes;  // the 4000-byte text page
     Picture ours, ansilove;
-    std::uint8_t character(int column, int row) const { return bytes[2 * (row * columns + column)]; }
-    std::uint8_t attribute(int column, int row) const { return bytes[2 * (row * columns + column) + 1]; }
+    static std::size_t cell(int column, int row) { return static_cast<std::size_t>(row * columns + column); }
+    std::uint8_t character(int column, int row) const { return bytes[2 * cell(column, row)]; }
+    std::uint8_t attribute(int column, int row) const { return bytes[2 * cell(column, row) + 1]; }
 };
 
 // The cells whose pixels differ, with the scan lines (bit n: line n) that do.
@@ -49,7 +50,8 @@ std::map<std::pair<int, int>, unsigned> differing_cells(const Page& page) {
     std::map<std::pair<int, int>, unsigned> cells;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (!(page.ours.at(x, y) == page.ansilove.at(x, y))) cells[{x / cell_width, y / cell_height}] |= 1u << (y % cell_height);
+            if (!(page.ours.at(x, y) == page.ansilove.at(x, y)))
+                cells[{x / cell_width, y / cell_height}] |= 1u << (y % cell_height);
     return cells;
 }
 
@@ -121,7 +123,7 @@ void expect_only_the_cursor_differs(const Page& page, std::uint64_t tick) {
 TEST_F(ScreenPng, HalfBlockPagesArePixelIdenticalToAnsilove) {
     for (const std::uint64_t tick : half_block_ticks) {
         const Page& p = page(tick);
-        for (int cell = 0; cell < columns * rows; ++cell)
+        for (std::size_t cell = 0; cell < columns * rows; ++cell)
             ASSERT_EQ(p.bytes[2 * cell], 0xDF) << "tick " << tick << " is not a half-block page";
         expect_only_the_cursor_differs(p, tick);
     }
@@ -131,7 +133,7 @@ TEST_F(ScreenPng, PicturePagesMatchAnsiloveGlyphForGlyph) {
     for (const std::uint64_t tick : picture_ticks) {
         const Page& p = page(tick);
         std::map<std::uint8_t, int> other_glyphs;
-        for (int cell = 0; cell < columns * rows; ++cell)
+        for (std::size_t cell = 0; cell < columns * rows; ++cell)
             if (p.bytes[2 * cell] != 0xDF) ++other_glyphs[p.bytes[2 * cell]];
         int differing_glyph_cells = 0;
         for (const auto& [cell, lines] : differing_cells(p)) differing_glyph_cells += lines != cursor_lines;
@@ -156,7 +158,7 @@ TEST_F(ScreenPng, CursorShowsAtTheShowsVirtualTime) {
 TEST_F(ScreenPng, FramesAreSixteenColourPalettePicturesOfTheVgaDac) {
     const Picture& picture = page(half_block_ticks[0]).ours;
     ASSERT_EQ(picture.colour_map.size(), 16u);
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         const intro::host::Rgb dac = intro::host::vga_palette[i];
         EXPECT_EQ(picture.colour_map[i], (Rgb{dac.red, dac.green, dac.blue})) << "colour " << i;
     }

@@ -27,9 +27,21 @@ TEST(SetPointScale, SumWrapsAtSixteenBits) {
     EXPECT_EQ(point_scale[31], 23);
 }
 
+TEST(SetPointScale, OnlyTheStepsLowSixteenBitsCount) {
+    // A ramp that runs below zero or past 65535 scales as its 16-bit value.
+    set_point_scale(-8);  // 65528
+    EXPECT_EQ(point_scale[1], 255);
+    EXPECT_EQ(point_scale[2], 255);  // 131056 - 65536 = 65520
+    set_point_scale(0x10000 + 0x200);
+    EXPECT_EQ(point_scale[1], 2);
+    EXPECT_EQ(point_scale[31], 62);
+}
+
 void clear_all() { std::fill(std::begin(canvas), std::end(canvas), 0); }
 
-int count_set() { return static_cast<int>(std::count_if(std::begin(canvas), std::end(canvas), [](std::uint8_t b) { return b != 0; })); }
+int count_set() {
+    return static_cast<int>(std::count_if(std::begin(canvas), std::end(canvas), [](std::uint8_t b) { return b != 0; }));
+}
 
 TEST(DrawPointObject, ScaleZeroPutsEveryPointOnTheCentreAndTheLastWins) {
     const std::uint8_t points[] = {5, 10, 0x44, 31, 200, 0xFF, 12, 64, 0x66};

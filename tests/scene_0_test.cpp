@@ -12,7 +12,7 @@
 #include "data/tables.h"
 #include "effects/noise.h"
 #include "platform/video.h"
-#include "reference_random.h"
+#include "random_draws.h"
 #include "scene_driver.h"
 #include "screen/canvas.h"
 #include "screen/pictures.h"
@@ -52,7 +52,7 @@ TEST_F(Scene0, FirstLineIsTypedWithDots) {
     EXPECT_TRUE(box_holds_glyph(2, 2, 'T'));
     EXPECT_TRUE(box_holds_glyph(6, 2, letter_pen));
     run_to_beat(203);
-    const char line[] = "TaMaN@PaIVaN";
+    const std::uint8_t line[] = "TaMaN@PaIVaN";
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, line[i])) << i;
     // The dots of the first a lie in canvas row 1 above its columns 0 and 2.
     EXPECT_EQ(canvas[80 + 6], 0x0F);
@@ -96,7 +96,7 @@ TEST_F(Scene0, FirstDissolveClearsTheBlock) {
     run_to_beat(335);
     const std::uint32_t before = random_state();
     run_to_beat(351);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     for (int n = 0; n < 48 * 80; ++n) EXPECT_EQ(canvas[n], 0) << n;
 }
 
@@ -105,19 +105,23 @@ TEST_F(Scene0, DissolveAt472StopsAfterEightSteps) {
     std::memset(canvas, 0xFF, 48 * 80);
     const std::uint32_t before = random_state();
     run_to_beat(479);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     EXPECT_EQ(std::count(canvas, canvas + 48 * 80, 0), 8 * 240);
     for (int s = 0; s < 8; ++s) EXPECT_EQ(canvas[dissolve_order[s]], 0) << s;
     for (int s = 8; s < 16; ++s) EXPECT_EQ(canvas[dissolve_order[s]], 0xFF) << s;
     EXPECT_EQ(overlay_row, 25);
     run_to_beat(480);
-    EXPECT_EQ(random_state(), reference::advanced(before, 64));
+    EXPECT_EQ(random_state(), testing::state_after(before, 64));
     for (int n = 0; n < 160; ++n) EXPECT_EQ(canvas[n], 0) << n;
 }
 
 TEST_F(Scene0, ImagesSlideThroughTheOverlay) {
-    struct Step { int beat, row; };
-    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1}, {515, 1}, {516, 2}, {539, 25}, {575, 25}};
+    struct Step {
+        std::uint16_t beat;
+        int row;
+    };
+    const Step steps[] = {{476, 0}, {477, 25}, {480, 25}, {481, 24}, {504, 1},
+                          {515, 1}, {516, 2},  {539, 25}, {575, 25}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);
         EXPECT_EQ(overlay_row, s.row) << s.beat;
@@ -138,7 +142,7 @@ TEST_F(Scene0, ImagesUnpackAtCanvasRowsTwoAndTwentyFive) {
 
 TEST_F(Scene0, EndsAtBeat576AndUsesUpPendingTicks) {
     run_to_beat(575);
-    const std::uint16_t last = static_cast<std::uint16_t>(ticks_done + 4);
+    const auto last = static_cast<std::uint16_t>(ticks_done + 4);
     const std::uint8_t u_before = fx_params[0];
     run_pass_with_ticks(4 + 50);
     EXPECT_EQ(scene_index, 1);

@@ -111,14 +111,14 @@ TEST_F(Scene1, TheLastFlightLeavesThroughTheTopRight) {
     EXPECT_EQ(static_cast<std::uint8_t>(fx_params[1] - pos), 10);
     run_to_beat(575);
     EXPECT_EQ(pen_x, 96);
-    EXPECT_EQ(pen_y, 253);  // 23 rises from 20 pass below 0
+    EXPECT_EQ(pen_y, 253);          // 23 rises from 20 pass below 0
     EXPECT_EQ(point_scale[31], 0);  // step 8
     EXPECT_EQ(point_scale[1], 0);
 }
 
 TEST_F(Scene1, EndsAtBeat576AndConsumesThePendingTicksWithoutBeats) {
     run_to_beat(575);
-    const std::uint16_t last_beat_tick = static_cast<std::uint16_t>(ticks_done + 4);
+    const auto last_beat_tick = static_cast<std::uint16_t>(ticks_done + 4);
     run_pass_with_ticks(4 + 9);
     EXPECT_EQ(ticks_done, last_beat_tick + 9);
     EXPECT_EQ(scene_beat, beat_marker_8192);

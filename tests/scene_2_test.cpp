@@ -119,8 +119,8 @@ TEST_F(Scene2, DriftSpeedsStepOnTheirBeats) {
         std::uint16_t beat;
         std::int8_t u, v;
     };
-    const Step steps[] = {{288, 2, 8}, {319, 2, 8}, {320, 3, 8}, {336, 3, 7}, {352, 4, 7}, {400, 5, 6},
-                          {464, 7, 5}, {480, 8, 5}, {528, 8, 4}, {575, 8, 4}};
+    const Step steps[] = {{288, 2, 8}, {319, 2, 8}, {320, 3, 8}, {336, 3, 7}, {352, 4, 7},
+                          {400, 5, 6}, {464, 7, 5}, {480, 8, 5}, {528, 8, 4}, {575, 8, 4}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);
         EXPECT_EQ(drift_u_speed, s.u) << s.beat;

@@ -97,7 +97,7 @@ const SceneRun& recorded_run() {
         r.beat_after_skip = scene_beat;
         while (scene_beat < 767) call_scene(r, 1);
         text_memory[999].character = 'x';  // for the last beat's half blocks to replace
-        call_scene(r, 8);  // beat 768 and two more beats' worth of ticks
+        call_scene(r, 8);                  // beat 768 and two more beats' worth of ticks
         r.index_after_end = scene_index;
         r.mode_after_end = effect_mode;
         r.beat_after_end = scene_beat;
@@ -107,7 +107,7 @@ const SceneRun& recorded_run() {
     return run;
 }
 
-const BeatState& at(int beat) {
+const BeatState& at(std::size_t beat) {
     const BeatState& s = recorded_run().beats[beat];
     EXPECT_TRUE(s.seen) << "beat " << beat << " not recorded";
     return s;
@@ -115,7 +115,8 @@ const BeatState& at(int beat) {
 
 TEST(Scene3Timeline, ZoomFollowsTheModeBits) {
     struct Case {
-        int beat, zoom;
+        std::size_t beat;
+        int zoom;
     };
     for (const Case c : {Case{384, 16}, Case{463, 16}, Case{465, 20}, Case{468, 32}, Case{472, 32}, Case{476, 24},
                          Case{480, 16}, Case{527, 16}, Case{532, 8}, Case{551, 8}, Case{558, 32}, Case{559, 32}})
@@ -124,13 +125,15 @@ TEST(Scene3Timeline, ZoomFollowsTheModeBits) {
 
 TEST(Scene3Timeline, ModesAndNoiseMasksChangeOnTheirBeats) {
     struct Case {
-        int beat, mode, mask;
+        std::size_t beat;
+        int mode, mask;
     };
-    for (const Case c : {Case{1, 0, -1},     Case{32, 1, 0x11},  Case{195, 1, 0x11}, Case{196, 1, 0},   Case{212, 0, 0},
-                         Case{236, 2, 0xCC}, Case{255, 2, 0xCC}, Case{256, 2, 0x44}, Case{272, 2, 0},   Case{287, 0, 0},
-                         Case{383, 0, 0},    Case{384, 3, 0},    Case{464, 0x13, 0}, Case{472, 0x23, 0}, Case{480, 4, 0},
-                         Case{528, 0x24, 0}, Case{552, 0x14, 0}, Case{560, 0, 0},    Case{576, 5, 0},   Case{672, 2, 0xAB},
-                         Case{688, 2, 0x11}, Case{712, 2, 0},    Case{767, 2, 0}}) {
+    for (const Case c :
+         {Case{1, 0, -1},     Case{32, 1, 0x11},  Case{195, 1, 0x11}, Case{196, 1, 0},    Case{212, 0, 0},
+          Case{236, 2, 0xCC}, Case{255, 2, 0xCC}, Case{256, 2, 0x44}, Case{272, 2, 0},    Case{287, 0, 0},
+          Case{383, 0, 0},    Case{384, 3, 0},    Case{464, 0x13, 0}, Case{472, 0x23, 0}, Case{480, 4, 0},
+          Case{528, 0x24, 0}, Case{552, 0x14, 0}, Case{560, 0, 0},    Case{576, 5, 0},    Case{672, 2, 0xAB},
+          Case{688, 2, 0x11}, Case{712, 2, 0},    Case{767, 2, 0}}) {
         EXPECT_EQ(at(c.beat).effect_mode, c.mode) << "beat " << c.beat;
         if (c.mask >= 0) {
             EXPECT_EQ(at(c.beat).noise_mask, c.mask) << "beat " << c.beat;
@@ -140,7 +143,8 @@ TEST(Scene3Timeline, ModesAndNoiseMasksChangeOnTheirBeats) {
 
 TEST(Scene3Timeline, TheBandStepsDownFourRowsAroundEachNewLine) {
     struct Case {
-        int beat, row;
+        std::size_t beat;
+        int row;
     };
     for (const Case c : {Case{70, 0}, Case{71, 1}, Case{74, 4}, Case{90, 4}, Case{94, 8}, Case{114, 12}, Case{150, 12},
                          Case{154, 16}, Case{170, 16}, Case{174, 20}, Case{195, 20}})
@@ -149,27 +153,29 @@ TEST(Scene3Timeline, TheBandStepsDownFourRowsAroundEachNewLine) {
 
 TEST(Scene3Timeline, PenMovesOnItsMoveBeats) {
     struct Case {
-        int beat, x, y;
+        std::size_t beat;
+        int x, y;
     };
     // First dialogue from (2, 1), then the boxes' centred lines.
     for (const Case c : {Case{47, 2, 1}, Case{67, 2, 5}, Case{83, 2, 9}, Case{103, 2, 13}, Case{127, 2, 17},
                          Case{165, 6, 21}, Case{236, 32, 6}, Case{262, 40, 12}, Case{266, 28, 18}, Case{672, 32, 6},
                          Case{680, 40, 10}, Case{684, 30, 14}, Case{693, 34, 18}})
-        EXPECT_EQ((std::array{int(at(c.beat).pen_x), int(at(c.beat).pen_y)}), (std::array{c.x, c.y})) << "beat " << c.beat;
+        EXPECT_EQ((std::array{int(at(c.beat).pen_x), int(at(c.beat).pen_y)}), (std::array{c.x, c.y}))
+            << "beat " << c.beat;
 }
 
 TEST(Scene3Timeline, BeatOneNinetySixClearsRowThreeColumnSixteenToRowFiveColumnFiftyFive) {
     const auto& s = recorded_run().screen_at_196;
     ASSERT_EQ(s.size(), 4000u);
-    for (int n = 512; n <= 911; ++n) EXPECT_EQ(s[n], 0) << "byte " << n;
+    for (std::size_t n = 512; n <= 911; ++n) EXPECT_EQ(s[n], 0) << "byte " << n;
 }
 
 TEST(Scene3Timeline, TheGridIsDrawnIntoTheTextureOneRowABeat) {
     const SceneRun& run = recorded_run();
     ASSERT_EQ(run.map_before_grid.size(), 65u * 64 + 64);
-    for (int r = 0; r <= 65; ++r) {
-        for (int c = 0; c < 64; ++c) {
-            const int n = r * 64 + c;
+    for (std::size_t r = 0; r <= 65; ++r) {
+        for (std::size_t c = 0; c < 64; ++c) {
+            const std::size_t n = r * 64 + c;
             const bool line = r <= 64 && (r % 8 == 0 || c % 8 == 0);
             const std::uint8_t before = run.map_before_grid[n];
             EXPECT_EQ(run.map_after_grid[n], line ? 0 : before) << "row " << r << " column " << c;
@@ -183,9 +189,9 @@ TEST(Scene3Timeline, BoxIsCompleteAtBeatTwoEightySevenAndStaysOnScreenUntilTheGl
     const SceneRun& run = recorded_run();
     const auto& box = run.canvas_at_287;
     ASSERT_EQ(box.size(), 26u * 80);
-    for (int c = 16; c <= 66; ++c) EXPECT_EQ(box[3 * 80 + c], 0xEF) << "top line, column " << c;
-    for (int c = 14; c <= 64; ++c) EXPECT_EQ(box[22 * 80 + c], 0xFE) << "bottom line, column " << c;
-    for (int r : {0, 12, 25}) {
+    for (std::size_t c = 16; c <= 66; ++c) EXPECT_EQ(box[3 * 80 + c], 0xEF) << "top line, column " << c;
+    for (std::size_t c = 14; c <= 64; ++c) EXPECT_EQ(box[22 * 80 + c], 0xFE) << "bottom line, column " << c;
+    for (const std::size_t r : {0u, 12u, 25u}) {
         EXPECT_EQ(box[r * 80 + 65], 0xFF) << "row " << r;
         EXPECT_EQ(box[r * 80 + 15], 0xFF) << "row " << r;
     }

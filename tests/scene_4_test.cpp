@@ -12,7 +12,7 @@
 #include "data/tables.h"
 #include "effects/noise.h"
 #include "platform/video.h"
-#include "reference_random.h"
+#include "random_draws.h"
 #include "scene_driver.h"
 #include "screen/canvas.h"
 #include "writer/writer.h"
@@ -54,10 +54,10 @@ TEST_F(Scene4, NoiseFramesDrawSixtyFourValuesAndShowTheCanvas) {
     canvas[5] = 0x80;
     set_random_state(9);
     run_frame();  // a frame with no new tick
-    EXPECT_EQ(random_state(), reference::advanced(9, 64));
-    reference::Generator g{9};
+    EXPECT_EQ(random_state(), testing::state_after(9, 64));
+    const std::vector<std::uint16_t> drawn = testing::draws_from(9, 64);
     std::uint8_t table[64];
-    for (std::uint8_t& v : table) v = static_cast<std::uint8_t>(g.next() & 0x11);
+    for (int k = 0; k < 64; ++k) table[k] = static_cast<std::uint8_t>(drawn[static_cast<std::size_t>(k)] & 0x11);
     EXPECT_EQ(text_memory[5].attribute, table[5] | 0x80);
     EXPECT_EQ(text_memory[70].attribute, table[6]);
 }
@@ -90,7 +90,10 @@ TEST_F(Scene4, GraveCodeDrawsDotsAlone) {
 }
 
 TEST_F(Scene4, FirstBlockScrollsAndDissolves) {
-    struct Step { int beat, row; };
+    struct Step {
+        std::uint16_t beat;
+        int row;
+    };
     const Step steps[] = {{149, 0}, {150, 1}, {170, 21}, {191, 21}};
     for (const Step& s : steps) {
         run_to_beat(s.beat);

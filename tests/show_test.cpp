@@ -19,7 +19,7 @@ namespace {
 using intro::testing::temp_path;
 
 struct Pass {
-    unsigned long tick, timer_ticks, scene_index, scene_beat;
+    unsigned long tick = 0, timer_ticks = 0, scene_index = 0, scene_beat = 0;
     std::string hash;
 };
 
@@ -68,9 +68,9 @@ TEST(Show, PlaysAllFiveScenesAndEndsByItself) {
     struct Boundary {
         unsigned long tick, scene_index, scene_beat;
     };
-    for (const Boundary b : {Boundary{1, 0, 1}, Boundary{2301, 1, 4096}, Boundary{2305, 1, 1},
-                             Boundary{4605, 2, 8192}, Boundary{4609, 2, 1}, Boundary{6909, 3, 4096},
-                             Boundary{6913, 3, 1}, Boundary{9981, 4, 8192}, Boundary{9984, 4, 1}}) {
+    for (const Boundary b : {Boundary{1, 0, 1}, Boundary{2301, 1, 4096}, Boundary{2305, 1, 1}, Boundary{4605, 2, 8192},
+                             Boundary{4609, 2, 1}, Boundary{6909, 3, 4096}, Boundary{6913, 3, 1},
+                             Boundary{9981, 4, 8192}, Boundary{9984, 4, 1}}) {
         const Pass* pass = first_pass(show, b.scene_index, b.scene_beat);
         ASSERT_NE(pass, nullptr) << "scene " << b.scene_index << " beat " << b.scene_beat;
         EXPECT_EQ(pass->tick, b.tick) << "scene " << b.scene_index << " beat " << b.scene_beat;
@@ -179,7 +179,8 @@ TEST(Show, KeyWithoutCharacterCodeSkipsTwice) {
 
 TEST(Show, PrintsTheNoticeInUtf8) {
     const ShowRun show = play("--headless --sound off --ticks 0");
-    EXPECT_NE(show.output.find("Jotta äänikortti toimisi ilman suurempia ongelmia, on sen hyvä olla"), std::string::npos);
+    EXPECT_NE(show.output.find("Jotta äänikortti toimisi ilman suurempia ongelmia, on sen hyvä olla"),
+              std::string::npos);
     EXPECT_NE(show.output.find("[0] Ei ääntä\n\n\r>"), std::string::npos);
     EXPECT_NE(show.output.find("jos ehdit lukea tämän niin liity meihin"), std::string::npos);
 }

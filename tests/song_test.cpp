@@ -35,6 +35,7 @@ TEST(SongTest, TellingRowsHoldTheirBytes) {
         int pattern, row;
         std::uint8_t cells[4][5];
     };
+    // clang-format off
     const Row rows[] = {
         {0, 0, {{0x08, 0x0C, 0x00, 0x00, 0x10}, {0x0C, 0x0C, 0x00, 0x01, 0xA0},
                 {0x0C, 0x0F, 0x00, 0x01, 0x00}, {0x0C, 0x13, 0x00, 0x01, 0x00}}},
@@ -43,6 +44,7 @@ TEST(SongTest, TellingRowsHoldTheirBytes) {
         {1, 0, {{0x04, 0x14, 0xFF, 0xFF, 0x00}, {0x08, 0x14, 0xFF, 0xFF, 0xA0},
                 {0x0C, 0x14, 0xFF, 0xFF, 0x00}, {0x10, 0x0C, 0xFF, 0xFF, 0x00}}},
     };
+    // clang-format on
     for (const Row& r : rows)
         for (int ch = 0; ch < 4; ++ch) {
             const Cell5 got = bytes(song_patterns[r.pattern][r.row][ch]);
@@ -67,8 +69,8 @@ TEST(SongTest, CellsUseOnlyTheListedNotesBlocksAndEffects) {
         for (int row = 0; row < 64; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const PatternCell& c = song_patterns[p][row][ch];
-                const std::string where = "pattern " + std::to_string(p) + " row " + std::to_string(row) +
-                                          " channel " + std::to_string(ch);
+                const std::string where =
+                    "pattern " + std::to_string(p) + " row " + std::to_string(row) + " channel " + std::to_string(ch);
                 if (c.block == 0xFF) {
                     EXPECT_EQ(c.note, 0xFF) << where;
                 } else {

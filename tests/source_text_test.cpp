@@ -16,7 +16,7 @@ namespace {
 using source_text::Item;
 
 std::string write_source(const std::string& name, const std::string& text) {
-    const std::string path = intro::testing::temp_path(name);
+    std::string path = intro::testing::temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -54,8 +54,8 @@ TEST(SourceText, ReadsHexDigitsOfEitherCaseAndNothingElse) {
     const struct {
         char digit;
         int value;
-    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15},
-                 {'g', -1}, {'G', -1}, {'.', -1}, {'-', -1}, {' ', -1}, {'/', -1}, {':', -1}, {'@', -1}};
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15}, {'g', -1},
+                 {'G', -1}, {'.', -1}, {'-', -1}, {' ', -1}, {'/', -1}, {':', -1}, {'@', -1}};
     for (const auto& c : cases) EXPECT_EQ(source_text::hex_digit(c.digit), c.value) << "'" << c.digit << "'";
     EXPECT_EQ(source_text::hex_byte("0f"), 0x0F);
     EXPECT_EQ(source_text::hex_byte("FD"), 0xFD);
@@ -89,7 +89,7 @@ TEST(SourceText, WritesAPlainArrayOnOneLineOrOnLinesOfSixteenBytes) {
     source_text::write_array(out, "const std::uint8_t a[3]", {0x01, 0x0A, 0xFF}, {3});
     EXPECT_EQ(out, "const std::uint8_t a[3] = {0x01, 0x0A, 0xFF};\n");
     std::vector<std::uint8_t> bytes(21);
-    for (int i = 0; i < 21; ++i) bytes[i] = static_cast<std::uint8_t>(i * 12);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 12);
     out.clear();
     source_text::write_array(out, "const std::uint8_t b[21]", bytes, {21});
     EXPECT_EQ(out,
@@ -102,7 +102,7 @@ TEST(SourceText, WritesAPlainArrayOnOneLineOrOnLinesOfSixteenBytes) {
 TEST(SourceText, NestsRecordsTheWayTheDeclaredTypeDoes) {
     // [2][4] rows of two 3-byte records: a row fits a line, a block of four does not.
     std::vector<std::uint8_t> bytes(48);
-    for (int i = 0; i < 48; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
     std::string out;
     source_text::write_array(out, "const Cell cells[2][4][2]", bytes, {2, 4, 2, 3});
     EXPECT_EQ(out,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "effects/tunnel.h"
@@ -76,7 +77,7 @@ struct Shown {
 
 std::array<Shown, 25> rows_shown() {
     std::array<Shown, 25> shown{};
-    for (int t = 0; t < 25; ++t) {
+    for (std::size_t t = 0; t < shown.size(); ++t) {
         const std::uint8_t low = text_memory[t * 80].attribute, high = text_memory[t * 80 + 1].attribute;
         if (high == untouched) shown[t] = {blank, blank};
         else shown[t] = {(low & 15) + 16 * (high & 15), (low >> 4) + 16 * (high >> 4)};
@@ -87,7 +88,7 @@ std::array<Shown, 25> rows_shown() {
 // What the screen shows for a schedule of 50 map rows (blank = none).
 std::array<Shown, 25> rows_for(const std::array<int, 50>& schedule) {
     std::array<Shown, 25> shown{};
-    for (int t = 0; t < 25; ++t) {
+    for (std::size_t t = 0; t < shown.size(); ++t) {
         const int u = schedule[2 * t], l = schedule[2 * t + 1];
         if (u == blank) shown[t] = {blank, blank};
         else shown[t] = {u, l == blank ? u : l};
@@ -104,7 +105,7 @@ std::array<Shown, 25> render_numbered(std::uint8_t zoom) {
 
 TEST(RenderMapRows, ZoomSixteenShowsRowsOneToFortyEightAtNaturalSize) {
     std::array<int, 50> schedule{};
-    for (int y = 0; y < 50; ++y) schedule[y] = y;
+    std::iota(schedule.begin(), schedule.end(), 0);
     schedule[0] = schedule[49] = blank;
     const auto shown = render_numbered(16);
     EXPECT_EQ(shown, rows_for(schedule));
@@ -114,7 +115,7 @@ TEST(RenderMapRows, ZoomSixteenShowsRowsOneToFortyEightAtNaturalSize) {
 
 TEST(RenderMapRows, ZoomZeroShowsRowTwentyFiveAboveTheMiddleAndTwentyFourBelow) {
     std::array<int, 50> schedule{};
-    for (int y = 0; y < 50; ++y) schedule[y] = y < 25 ? 25 : 24;
+    for (std::size_t y = 0; y < schedule.size(); ++y) schedule[y] = y < 25 ? 25 : 24;
     EXPECT_EQ(render_numbered(0), rows_for(schedule));
 }
 
@@ -125,14 +126,18 @@ TEST(RenderMapRows, ZoomEightDoublesTheHeight) {
     EXPECT_EQ(shown[13], (Shown{25, 25}));  // 26, 27
     EXPECT_EQ(shown[0], (Shown{13, 13}));
     EXPECT_EQ(shown[24], (Shown{36, 36}));
-    for (int t = 1; t < 25; ++t) EXPECT_LE(shown[t].upper - shown[t - 1].upper, 1) << "text row " << t;
+    for (std::size_t t = 1; t < shown.size(); ++t)
+        EXPECT_LE(shown[t].upper - shown[t - 1].upper, 1) << "text row " << t;
 }
 
 TEST(RenderMapRows, ZoomThirtyTwoHalvesTheHeightAndBlanksTopAndBottom) {
     std::array<int, 50> schedule{};
     schedule.fill(blank);
-    for (int y = 13; y <= 24; ++y) schedule[y] = 1 + 2 * (y - 13);
-    for (int y = 25; y <= 36; ++y) schedule[y] = 26 + 2 * (y - 25);
+    // Every other map row: 1, 3, ... 23 above the middle, 26, 28, ... 48 below.
+    for (std::size_t k = 0; k < 12; ++k) {
+        schedule[13 + k] = 1 + 2 * static_cast<int>(k);
+        schedule[25 + k] = 26 + 2 * static_cast<int>(k);
+    }
     EXPECT_EQ(render_numbered(32), rows_for(schedule));
 }
 
@@ -191,10 +196,11 @@ TEST(RenderMapRows, FireModeConfinesColoursAndShowsBackgroundAndClearedRowsAsRed
         for (int c = 0; c < 80; ++c) {
             const std::uint8_t a = text_memory[t * 80 + c].attribute;
             for (const int nibble : {a & 15, a >> 4})
-                ASSERT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14) << t << "," << c << ": " << int(a);
+                ASSERT_TRUE(nibble == 4 || nibble == 6 || nibble == 12 || nibble == 14)
+                    << t << "," << c << ": " << int(a);
         }
     }
-    EXPECT_EQ(text_memory[3 * 80 + 3].attribute, 0x44);   // background entry 0 reads the cleared texel
+    EXPECT_EQ(text_memory[3 * 80 + 3].attribute, 0x44);    // background entry 0 reads the cleared texel
     EXPECT_EQ(text_memory[10 * 80 + 14].attribute, 0xEE);  // texel 20 = 0xFF
     EXPECT_EQ(text_memory[10 * 80 + 0].attribute, static_cast<std::uint8_t>(((6 * 37) | 0x44) & 0xEE));
 

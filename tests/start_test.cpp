@@ -20,6 +20,7 @@
 #include "platform/host/audio/chip_samples.h"
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/show_clock.h"
+#include "platform/pc/timebase.h"
 #include "raw_capture.h"
 #include "test_paths.h"
 #include "wav_file.h"
@@ -30,7 +31,7 @@ using namespace intro::host;
 using namespace intro::testing;
 
 struct Pass {
-    std::uint64_t tick, timer_ticks, scene_index, scene_beat;
+    std::uint64_t tick = 0, timer_ticks = 0, scene_index = 0, scene_beat = 0;
     std::string hash;
     bool operator==(const Pass&) const = default;
 };
@@ -136,7 +137,8 @@ TEST(SceneList, EachRowsTimeTickAndNameStartAtTheScenesFirstFrame) {
         ASSERT_EQ(rows, scene) << line;
         ASSERT_EQ(tick, "t" + std::to_string(scene_ticks(scene).first_tick)) << line;
         for (const std::string& where : {name, time, tick}) {
-            ASSERT_EQ(run("--headless --sound off --start " + where + " --ticks " + tick.substr(1) + " --hashes " + hashes), 0);
+            const std::string options = "--start " + where + " --ticks " + tick.substr(1) + " --hashes " + hashes;
+            ASSERT_EQ(run("--headless --sound off " + options), 0);
             const std::vector<Pass> passes = read_passes(hashes);
             ASSERT_EQ(passes.size(), 1u) << where;
             EXPECT_EQ("t" + std::to_string(passes.front().tick), tick) << where;
@@ -151,8 +153,8 @@ TEST(SceneList, EachRowsTimeTickAndNameStartAtTheScenesFirstFrame) {
 // ---- A run from a start point against the whole run.
 
 struct StartCase {
-    const char* where;    // as --start takes it
-    std::uint64_t tick;   // where that is
+    const char* where;   // as --start takes it
+    std::uint64_t tick;  // where that is
     const char* what;
 };
 
@@ -189,7 +191,7 @@ TEST_P(FromStartPoint, EveryPassIsTheWholeRunsFromThereToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FromStartPoint, ::testing::ValuesIn(start_cases),
-                         [](const auto& info) { return "tick_" + std::to_string(info.param.tick); });
+                         [](const auto& instance) { return "tick_" + std::to_string(instance.param.tick); });
 
 // The whole show's sound, made once for the tests that hold a part against it.
 const Wav& whole_sound() {
@@ -224,14 +226,14 @@ TEST_P(SoundFromStartPoint, IsTheWholeRunsSampleForSample) {
     const std::uint64_t first = chip_sample_of_show_tick(tick);
     ASSERT_EQ(part.rate_hz, 49716u);
     // Up to the run's last tick: that of the shut-down's writes.
-    const std::uint64_t end = std::max(first, timer_clock_of_show_tick(last) / timer_clocks_per_opl_sample);
+    const std::uint64_t end = std::max(first, chip_sample_at(timer_clock_of_show_tick(last), Rounding::down));
     ASSERT_EQ(part.samples.size(), end - first);
     for (std::size_t i = 0; i < part.samples.size(); ++i)
         ASSERT_EQ(part.samples[i], whole.samples.at(first + i)) << "sample " << i << " after tick " << tick;
     // And the music plays there: its first second (or what is left) is not silent.
     const auto heard = static_cast<std::ptrdiff_t>(std::min<std::size_t>(part.samples.size(), 49716));
-    const auto loud = std::count_if(part.samples.begin(), part.samples.begin() + heard,
-                                    [](double sample) { return sample != 0; });
+    const auto loud =
+        std::count_if(part.samples.begin(), part.samples.begin() + heard, [](double sample) { return sample != 0; });
     EXPECT_GE(loud, heard * 4 / 5);
 }
 

@@ -9,6 +9,11 @@
         CAPTURE: tmux capture-pane -p -e -N; DEPTH: 24bit or 16; the page's
         cell (0, 0) at window row TOP, column LEFT. Exit 0 when every cell
         looks as the page says, else the cells that differ.
+    terminal_readback.py index DEPTH INDEX PAGE...
+        writes to INDEX how each PAGE (named ...-TICK) looks at DEPTH, for which
+    terminal_readback.py which CAPTURE TOP LEFT INDEX
+        the tick of the first page in INDEX that the capture shows, as
+        compare judges it; exit 1 when it shows none of them
     terminal_readback.py painted CAPTURE DEPTH TOP LEFT
         exit 0 when every cell of the page's place shows colours of the
         sixteen at DEPTH (24bit, 16, or any: none of the terminal's defaults)
@@ -17,6 +22,8 @@ A cell is compared as the viewer sees it: an upper or lower half block, a
 full block or a blank is its two half colours (a blank shows its background,
 a full block its foreground), any other glyph is itself and its colours.
 """
+import hashlib
+import json
 import re
 import sys
 
@@ -116,19 +123,29 @@ def parse_capture(text):
     return rows
 
 
-def compare(page_path, capture_path, depth, top, left):
-    page = open(page_path, "rb").read()
+def page_looks(page, depth):
+    """Every cell of a 4000-byte text page as a viewer should see it."""
+    return [look(cp437_glyph(page[2 * cell]), expected_colour(page[2 * cell + 1] & 15, depth),
+                 expected_colour(page[2 * cell + 1] >> 4, depth), False) for cell in range(2000)]
+
+
+def capture_looks(capture_path, top, left):
+    """Every cell of the page's place in a capture as it shows."""
     rows = parse_capture(open(capture_path, encoding="utf-8").read())
-    differences = []
+    looks = []
     for r in range(25):
-        for x in range(80):
-            character, attribute = page[2 * (80 * r + x)], page[2 * (80 * r + x) + 1]
-            wanted = look(cp437_glyph(character), expected_colour(attribute & 15, depth),
-                          expected_colour(attribute >> 4, depth), False)
-            row = rows[top + r] if top + r < len(rows) else []
-            seen = look(*row[left + x]) if left + x < len(row) else ("missing",)
-            if seen != wanted:
-                differences.append(f"row {r} column {x}: shows {seen}, page has {wanted}")
+        row = rows[top + r] if top + r < len(rows) else []
+        looks.extend(look(*row[left + x]) if left + x < len(row) else ("missing",) for x in range(80))
+    return looks
+
+
+def compare(page_path, capture_path, depth, top, left):
+    wanted_looks = page_looks(open(page_path, "rb").read(), depth)
+    seen_looks = capture_looks(capture_path, top, left)
+    differences = []
+    for cell, (seen, wanted) in enumerate(zip(seen_looks, wanted_looks)):
+        if seen != wanted:
+            differences.append(f"row {cell // 80} column {cell % 80}: shows {seen}, page has {wanted}")
     for line in differences[:10]:
         print(line)
     if differences:
@@ -162,7 +179,30 @@ def still_ticks(hashes_path, last_tick):
             start = i
 
 
+def fingerprint(looks):
+    return hashlib.sha1(repr(looks).encode()).hexdigest()
+
+
+def index(depth, index_path, page_paths):
+    ticks = {}
+    for path in page_paths:
+        ticks.setdefault(fingerprint(page_looks(open(path, "rb").read(), depth)), int(path.rsplit("-", 1)[1]))
+    json.dump(ticks, open(index_path, "w"))
+
+
+def which(capture_path, top, left, index_path):
+    tick = json.load(open(index_path)).get(fingerprint(capture_looks(capture_path, top, left)))
+    if tick is not None:
+        print(tick)
+    return tick is not None
+
+
 def main():
+    if sys.argv[1] == "index":
+        index(sys.argv[2], sys.argv[3], sys.argv[4:])
+        return 0
+    if sys.argv[1] == "which":
+        return 0 if which(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]) else 1
     if sys.argv[1] == "still-ticks":
         still_ticks(sys.argv[2], int(sys.argv[3]))
         return 0

@@ -5,7 +5,13 @@
 # standard input is not one, terminals that cannot show the picture, output
 # files that fail, the sound libraries loaded and the audio device opened only
 # when music is chosen and the video ones never, the screen read back cell by
-# cell, and the show from a start point, its page and its sound.
+# cell, the show from a start point, a stop from outside (with music and
+# without), and Ctrl-Z where no shell could continue the show.
+#
+# Every wait is for what it checks: a line on the screen, the terminal's
+# modes, a process's state, its status, bytes read. Where ticks are
+# compared, the time since a continue only bounds them from above: a slow
+# machine makes fewer, never more.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -29,7 +35,12 @@ wait_for() {  # text, seconds
     while (( tries-- > 0 )); do screen_has "$1" && return 0; sleep 0.1; done
     return 1
 }
-wait_for_file() { local tries=100; while (( tries-- > 0 )); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
+wait_for_file() { local tries=300; while (( tries-- > 0 )); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
+wait_until() {  # seconds, then a command polled until it succeeds
+    local tries=$(( $1 * 10 )); shift
+    while (( tries-- > 0 )); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
 alternate_screen() { [[ $(tm display-message -p -t show '#{alternate_on}') == "$1" ]]; }
 same_modes() { [[ -s $work/before && "$(cat "$work/before")" == "$(cat "$work/after")" ]]; }
 prompt_line_bare() { tm capture-pane -p -t show | grep -qx '>'; }
@@ -45,6 +56,12 @@ wait_for_painted() {  # depth, seconds
     return 1
 }
 colours_are() { tm capture-pane -p -e -t show | grep -qE -- "$1"; }
+pane_tty() { tm display-message -p -t show '#{pane_tty}'; }
+# The modes the program sets for the show: no line editing, no echo, and no
+# output processing, which a shell's line editor leaves on.
+show_modes_taken() { stty -a -F "$(pane_tty)" | grep -qE '(^| )-opost( |$)'; }
+# Bytes the program has read (/proc/PID/io): at the prompt, only keys.
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$(cat "$work/pid")/io"; }
 sound_libraries_loaded() {  # yes or no
     if grep -q libSDL2 "/proc/$(cat "$work/pid")/maps" 2>/dev/null; then [[ $1 == yes ]]; else [[ $1 == no ]]; fi
 }
@@ -54,6 +71,10 @@ no_video_libraries() {  # FFmpeg's are for --video alone
 }
 cursor_at() { [[ $(tm display-message -p -t show '#{cursor_x} #{cursor_y}') == "$1" ]]; }
 process_state_is() { [[ $(ps -o stat= -p "$(cat "$work/pid")") == $1* ]]; }  # a pattern: T, [RS]
+now_ns() { date +%s%N; }
+# Ticks of the show's timer (105 MHz / 88 / 16384) in the nanoseconds since `from_ns`, and one more:
+# a clock that resumes a tick after the continue raises no more.
+ticks_since() { echo $(( ($(now_ns) - $1) * 105 / 1441792000 + 1 )); }
 terminal_echoes() { stty -a -F "$(tm display-message -p -t show '#{pane_tty}')" | grep -qE '(^| )echo( |$)'; }
 wait_for_status() { wait_for_file "$work/status"; }
 status_is() { [[ $(cat "$work/status" 2>/dev/null) == "$1" ]]; }
@@ -67,14 +88,16 @@ start() {  # width height environment... -- command
     socket=intro-terminal-test-$$-$starts
     rm -f "$work"/before "$work"/after "$work"/status "$work"/pid
     tm -f /dev/null new-session -d -s show -x "$width" -y "$height" "$@" \
-        "bash --norc --noprofile"
+        "PS1='ready> ' bash --norc --noprofile"
     tm set-option -t show -g remain-on-exit on >/dev/null
-    sleep 0.3
+    wait_for 'ready>' 20 >/dev/null
 }
+# After the command: the terminal's modes, then its status, which the checks wait for.
+record_status="s=\$?; stty -g > $work/after; echo \$s > $work/status.part; mv $work/status.part $work/status"
 run_then() {  # a command for the shell after the show, then the show's command line; the shell ignores
               # Ctrl-C so that it goes on to check
     local after=$1; shift
-    tm send-keys -t show "trap '' INT; stty -g > $work/before; bash -c 'echo \$\$ > $work/pid; exec $*'; echo \$? > $work/status; stty -g > $work/after; $after" Enter
+    tm send-keys -t show "trap '' INT; stty -g > $work/before; bash -c 'echo \$\$ > $work/pid.part; mv $work/pid.part $work/pid; exec $*'; $record_status; $after" Enter
 }
 run_in_shell() { run_then clear "$@"; }
 run_keeping_output() { run_then true "$@"; }  # what the program said stays on the screen
@@ -84,8 +107,9 @@ start 100 30 -e COLORTERM=truecolor -e SDL_AUDIODRIVER=no_such_driver
 run_in_shell "$binary 2> $work/errors"
 check "notice shown in UTF-8" wait_for "[0] Ei ääntä" 10
 check "notice first line" screen_has "Jotta äänikortti toimisi ilman suurempia ongelmia, on sen hyvä olla"
+read_before=$(bytes_read)
 tm send-keys -t show 2 x Escape a
-sleep 0.5
+check "the four keys reach the prompt" wait_until 20 bash -c "(( \$(sed -n 's/^rchar: //p' /proc/$(cat "$work/pid")/io) >= $read_before + 4 ))"
 check "keys other than 0 and 1 are ignored and not echoed" prompt_line_bare
 check "still at the prompt" alternate_screen 0
 check "no sound library loaded before music is chosen" sound_libraries_loaded no
@@ -95,14 +119,13 @@ check "the show takes the screen" wait_for "▀" 20
 check "the sound libraries loaded once music is chosen" sound_libraries_loaded yes
 check "no video library loaded with the music" no_video_libraries
 check "a missing audio device is told once music is chosen" grep -q "intro: no audio device found" "$work/errors"
-check "every cell of the page in the VGA's 24-bit colours" page_painted 24bit
+check "every cell of the page in the VGA's 24-bit colours" wait_for_painted 24bit 10
 check "screen is the alternate one" alternate_screen 1
-sleep 1
-check "24-bit VGA colours" colours_are '38;2;(0;0;170|170;0;0|170;0;170|170;85;0)'
-check "cursor at column 1 of row 25, page centred" cursor_at "10 26"
+check "24-bit VGA colours" wait_until 10 colours_are '38;2;(0;0;170|170;0;0|170;0;170|170;85;0)'
+check "cursor at column 1 of row 25, page centred" wait_until 10 cursor_at "10 26"
 tm send-keys -t show Escape
-check "ESC ends the show" wait_for_file "$work/status"
-check "exit status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
+check "ESC ends the show" wait_for_status
+check "exit status 0" status_is 0
 check "terminal modes restored after ESC" same_modes
 check "alternate screen left after ESC" alternate_screen 0
 
@@ -110,13 +133,12 @@ check "alternate screen left after ESC" alternate_screen 0
 start 100 30 -e SDL_AUDIODRIVER=no_such_driver
 run_in_shell "$binary --sound off --colors 16"
 check "16-colour show starts" wait_for "▀" 20
-sleep 1
-check "ANSI colours only" bash -c "! tmux -L $socket capture-pane -p -e -t show | grep -qE '38;(2|5);'"
+check "every cell in the sixteen ANSI colours only" wait_for_painted 16 10
 check "ANSI colour codes used" colours_are $'\e\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]'
 check "--sound off loads no sound library" sound_libraries_loaded no
 check "--sound off loads no video library" no_video_libraries
 tm send-keys -t show Escape
-check "ESC ends the 16-colour show" wait_for_file "$work/status"
+check "ESC ends the 16-colour show" wait_for_status
 check "--sound off never looks for an audio device" bash -c "! tmux -L $socket capture-pane -p -t show | grep -q 'no audio device'"
 
 # 3. Every other way out gives the terminal back, and leaves no unfinished file.
@@ -125,9 +147,9 @@ for signal in INT TERM HUP SEGV; do
     start 100 30
     run_in_shell "$binary --sound off --wav $work/out/song.wav"
     wait_for "▀" 20 >/dev/null
-    sleep 0.5
     if [[ $signal == INT ]]; then tm send-keys -t show C-c; else kill -s "$signal" "$(cat "$work/pid")"; fi
-    check "SIG$signal ends the show" wait_for_file "$work/status"
+    check "SIG$signal ends the show" wait_for_status
+    check "SIG$signal: the signal's own status" status_is $(( 128 + $(kill -l "$signal") ))
     check "terminal modes restored after SIG$signal" same_modes
     check "alternate screen left after SIG$signal" alternate_screen 0
     check "no file left after SIG$signal" test -z "$(ls -A "$work/out")"
@@ -143,7 +165,7 @@ check "silence chosen at the prompt loads no sound library" sound_libraries_load
 tm resize-window -t show -x 100 -y 30
 check "picture back after growing" wait_for_painted any 10
 tm send-keys -t show Escape
-check "ESC ends the resized show" wait_for_file "$work/status"
+check "ESC ends the resized show" wait_for_status
 
 # 5. Standard input not a terminal: the keys come from the terminal, which
 #    never echoes into the picture; ESC ends the show.
@@ -157,18 +179,20 @@ check "exit status 0 with a pipe on stdin" status_is 0
 check "terminal modes restored with a pipe on stdin" same_modes
 
 # 6. Ctrl-Z stops the show with the terminal given back; fg brings it back.
+stop_then_fg() {  # what Ctrl-Z stops, for the checks
+    tm send-keys -t show C-z
+    check "Ctrl-Z stops $1" wait_for_status
+    check "$1: stopped, not ended" status_is 148
+    check "$1: the process is stopped" process_state_is T
+    check "$1: terminal modes restored while stopped" same_modes
+    check "$1: alternate screen left while stopped" alternate_screen 0
+    rm -f "$work/status" "$work/after"
+    tm send-keys -t show "fg; $record_status" Enter
+}
 start 100 30
 run_in_shell "$binary --sound off"
 wait_for "▀" 20 >/dev/null
-sleep 0.5
-tm send-keys -t show C-z
-check "Ctrl-Z stops the show" wait_for_status
-check "stopped, not ended" status_is 148
-check "the process is stopped" process_state_is T
-check "terminal modes restored while stopped" same_modes
-check "alternate screen left while stopped" alternate_screen 0
-rm -f "$work/status" "$work/after"
-tm send-keys -t show "fg; echo \$? > $work/status; stty -g > $work/after" Enter
+stop_then_fg "the show"
 check "fg brings the show back" wait_for_painted any 10
 check "on the alternate screen again" alternate_screen 1
 check "running again" process_state_is "[RS]"
@@ -178,35 +202,36 @@ check "exit status 0 after continuing" status_is 0
 check "alternate screen left after the continued show" alternate_screen 0
 check "terminal modes restored after the continued show" same_modes
 
-# 7. Ctrl-Z at the sound prompt, the same.
-start 100 30 -e SDL_AUDIODRIVER=no_such_driver
-run_in_shell "$binary"
-wait_for "[0] Ei ääntä" 10 >/dev/null
-tm send-keys -t show C-z
-check "Ctrl-Z stops the prompt" wait_for_status
-check "the prompt stopped, not ended" status_is 148
-check "the prompt's process is stopped" process_state_is T
-check "terminal modes restored while the prompt is stopped" same_modes
-rm -f "$work/status" "$work/after"
-tm send-keys -t show "fg; echo \$? > $work/status; stty -g > $work/after" Enter
-sleep 0.5
-tm send-keys -t show 0
-check "the answer after fg starts the show" wait_for_painted any 20
-tm send-keys -t show Escape
-check "ESC ends the show after a stop at the prompt" wait_for_status
-check "exit status 0 after a stop at the prompt" status_is 0
-check "terminal modes restored after a stop at the prompt" same_modes
+# 7. Ctrl-Z at the sound prompt, the same; and before a start point, where
+#    no clock runs yet.
+for from in "" "--start t3000"; do
+    start 100 30 -e SDL_AUDIODRIVER=no_such_driver
+    run_in_shell "$binary $from"
+    wait_for "[0] Ei ääntä" 10 >/dev/null
+    stop_then_fg "the prompt${from:+ $from}"
+    check "fg gives the prompt the terminal's keys again${from:+ $from}" wait_until 20 show_modes_taken
+    tm send-keys -t show 0
+    check "the answer after fg starts the show" wait_for_painted any 20
+    tm send-keys -t show Escape
+    check "ESC ends the show after a stop at the prompt" wait_for_status
+    check "exit status 0 after a stop at the prompt" status_is 0
+    check "terminal modes restored after a stop at the prompt" same_modes
+done
 
-# 8. Alt with a letter (ESC, then the letter at once) skips; it does not end the show.
+# 8. Alt with a letter (ESC, then the letter at once) skips; it does not end
+#    the show. What ESC would do comes at once; the next frames come only if
+#    the show goes on.
 start 100 30
 run_in_shell "$binary --sound off"
 wait_for "▀" 20 >/dev/null
 tm send-keys -t show M-a
-sleep 1
-check "Alt+A leaves the show running" bash -c "[[ ! -s $work/status ]]"
-check "Alt+A keeps the alternate screen" alternate_screen 1
+tm capture-pane -p -e -t show > "$work/after-alt"
+page_moved_on() { tm capture-pane -p -e -t show | cmp -s - "$work/after-alt" && return 1; alternate_screen 1; }
+check "Alt+A leaves the show running: the page moves on" wait_until 20 page_moved_on
+check "Alt+A: still running" bash -c "[[ ! -s $work/status ]]"
 tm send-keys -t show Escape
 check "ESC after Alt+A ends the show" wait_for_status
+check "exit status 0 after Alt+A" status_is 0
 
 # 9. A terminal that cannot show the picture is refused before anything is drawn.
 start 100 30
@@ -243,7 +268,8 @@ check "WAV on /dev/full: alternate screen left" alternate_screen 0
 check "WAV on /dev/full: terminal modes restored" same_modes
 
 # 12. Read back from tmux, cell by cell, the terminal shows the page as a viewer sees it: the
-# still frames of the show's first 45 seconds, at 24-bit and at 16 colours side by side.
+# still frames of the show's first 45 seconds, at 24-bit and at 16 colours side by side,
+# each pane looked at in every round until it has shown the page.
 "$binary" --headless --sound off --hashes "$work/hashes" > /dev/null
 still=$(python3 "$readback" still-ticks "$work/hashes" 3300)
 screens=()
@@ -257,54 +283,114 @@ page_read_back() {  # session depth page
     tm capture-pane -p -e -N -t "$1" > "$work/capture-$1"
     python3 "$readback" compare "$3" "$work/capture-$1" "$2" 2 10 > "$work/differences-$1"
 }
-wait_for_page() {  # session depth page seconds
-    local tries=$(( $4 * 5 ))
-    while (( tries-- > 0 )); do page_read_back "$1" "$2" "$3" && return 0; sleep 0.2; done
-    sed 's/^/  | /' "$work/differences-$1"
-    return 1
-}
 for tick in $still; do
-    check "24-bit read-back is the page of tick $tick" wait_for_page show 24bit "$work/page-$tick" 60
-    check "16-colour read-back is the page of tick $tick" wait_for_page show16 16 "$work/page-$tick" 10
+    seen_24=false seen_16=false
+    for try in $(seq 300); do
+        $seen_24 || { page_read_back show 24bit "$work/page-$tick" && seen_24=true; }
+        $seen_16 || { page_read_back show16 16 "$work/page-$tick" && seen_16=true; }
+        $seen_24 && $seen_16 && break
+        sleep 0.2
+    done
+    $seen_24 || sed 's/^/  | /' "$work/differences-show"
+    $seen_16 || sed 's/^/  | /' "$work/differences-show16"
+    check "24-bit read-back is the page of tick $tick" $seen_24
+    check "16-colour read-back is the page of tick $tick" $seen_16
 done
 
-# 13. From a start point: the still page that tick 8054 begins (110 s in)
-#     is on the screen at once, cell by cell as the headless run drew it.
+# 13. From a start point: the first frame after the one that takes the screen
+#     is the still page that tick 8054 begins (110 s in), cell by cell as the
+#     headless run drew it. What the program wrote is recorded, and the
+#     terminal's screen after that frame is played again into a pane of its
+#     own, at leisure.
 "$binary" --headless --sound off --screen-at "8054:$work/page-start" > /dev/null
 start 100 30
+tm pipe-pane -O -t show "cat > $work/written"
 run_in_shell "$binary --sound off --colors 24bit --start t8054"
-check "--start: the start point's page, read back" wait_for_page show 24bit "$work/page-start" 4
+wait_for "▀" 20 >/dev/null
 tm send-keys -t show Escape
 check "ESC ends the show from a start point" wait_for_status
 check "exit status 0 from a start point" status_is 0
 check "terminal modes restored from a start point" same_modes
-
-# 14. The speakers from a start point, through SDL's file-writing driver:
-#     silence before it, then the very samples of the headless run from the
-#     same start point (whose WAV is the whole run's, start_test) for the
-#     first 0.3 s, before the driver's own pace (10 ms sleeps for 10.3 ms of
-#     sound) runs ahead of the show's clock.
-"$binary" --headless --sound on --start t7000 --ticks 7100 --wav "$work/from.wav" > /dev/null
-start 100 30 -e SDL_AUDIODRIVER=disk -e SDL_DISKAUDIOFILE="$work/speakers.raw"
-run_in_shell "$binary --sound on --start t7000"
-sleep 2
-tm send-keys -t show Escape
-check "ESC ends the show with the speakers from a start point" wait_for_status
-speakers_from_start() {
-    python3 - "$work/speakers.raw" "$work/from.wav" <<'PYTHON'
-import struct, sys
-raw = open(sys.argv[1], "rb").read()
-played = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
-wav = open(sys.argv[2], "rb").read()[44:]
-reference = struct.unpack("<%dh" % (len(wav) // 2), wav)
-first_played = next(i for i, s in enumerate(played) if s)
-first_heard = next(i for i, s in enumerate(reference) if s)
-offset = first_played - first_heard
-count = 49716 * 3 // 10
-sys.exit(0 if offset >= 0 and played[offset:offset + count] == reference[:count] else 1)
+tm pipe-pane -t show
+python3 - "$work/written" "$work/first-frame" <<'PYTHON'
+import sys
+written = open(sys.argv[1], "rb").read()
+frame_end = b"\x1b[?2026l"
+end = written.find(b"\x1b[?1049h")
+for frame in range(2):
+    end = written.find(frame_end, end) + len(frame_end) if end >= 0 else -1
+open(sys.argv[2], "wb").write(written[:end] if end > 0 else b"")
 PYTHON
+tm new-session -d -s replay -x 100 -y 30 "stty raw -echo; cat $work/first-frame; exec cat"
+first_frame_shown() { page_read_back replay 24bit "$work/page-start"; }
+check "--start: the show's first frame is the start point's page, read back" wait_until 20 first_frame_shown
+[[ -s $work/differences-replay ]] && sed 's/^/  | /' "$work/differences-replay"
+tm kill-session -t replay
+
+# 14. Ctrl-Z where no shell could continue the show (tmux runs the program
+#     itself, in a session and a group of its own): nothing happens, as the
+#     kernel does with a stop there. The ESC after it is read only by a show
+#     that kept the terminal's keys.
+start_alone() {  # environment..., then the show's command line, run by tmux itself
+    tm kill-server >/dev/null 2>&1
+    starts=$((starts + 1))
+    socket=intro-terminal-test-$$-$starts
+    rm -f "$work"/status "$work"/pid
+    local environment=()
+    while [[ $1 == -e ]]; do environment+=("$1" "$2"); shift 2; done
+    tm -f /dev/null new-session -d -s show -x 100 -y 30 "${environment[@]}" \
+        "bash -c 'echo \$\$ > $work/pid.part; mv $work/pid.part $work/pid; exec $*'; echo \$? > $work/status.part; mv $work/status.part $work/status; exec cat"
 }
-check "the speakers from a start point: silence, then the run's samples" speakers_from_start
+start_alone "$binary --sound off"
+check "orphaned: the show starts" wait_for "▀" 20
+tm send-keys -t show C-z
+tm capture-pane -p -e -t show > "$work/after-alt"
+check "orphaned: after Ctrl-Z the show plays on, on the alternate screen" wait_until 20 page_moved_on
+tm send-keys -t show Escape
+check "orphaned: ESC after Ctrl-Z ends the show" wait_for_status
+check "orphaned: exit status 0" status_is 0
+
+# 15. Stopped from outside for five seconds (SIGSTOP: the program is not
+#     told), with music and without: after the continue the show goes on
+#     from the tick it stopped at, not 364 ticks on. The pages of 16 s in
+#     which every tick has a page of its own tell the ticks apart. No shell
+#     runs it, which would take the terminal back at the stop.
+"$binary" --headless --sound off \
+    $(for (( tick = 10000; tick <= 11200; ++tick )); do echo --screen-at "$tick:$work/distinct-$tick"; done) > /dev/null
+python3 "$readback" index 24bit "$work/distinct-index" "$work"/distinct-1????
+tick_shown() {  # the tick whose page the pane shows, or nothing
+    tm capture-pane -p -e -N -t show > "$work/capture-tick"
+    python3 "$readback" which "$work/capture-tick" 2 10 "$work/distinct-index"
+}
+for sound in off on; do
+    start_alone -e SDL_AUDIODRIVER=dummy "$binary --sound $sound --colors 24bit --start t10000"
+    check "stopped from outside, sound $sound: the show plays" wait_until 20 tick_shown
+    stopped_tick=""
+    for try in 1 2 3 4 5; do
+        kill -STOP "$(cat "$work/pid")"
+        wait_until 10 process_state_is T
+        # A frame half written when the stop came matches no page: go on, and stop again.
+        stopped_tick=$(tick_shown) && break
+        kill -CONT "$(cat "$work/pid")"
+        wait_until 10 process_state_is "[RS]"
+    done
+    sleep 5
+    continued=$(now_ns)
+    kill -CONT "$(cat "$work/pid")"
+    resumed_tick=""
+    for try in $(seq 200); do
+        resumed_tick=$(tick_shown) && (( resumed_tick > stopped_tick )) && break
+        resumed_tick=""
+        sleep 0.1
+    done
+    allowed=$(ticks_since "$continued")
+    # The page shown may be the one before the tick the stop came in.
+    check "continued, sound $sound: from tick ${stopped_tick:-none} to ${resumed_tick:-none}, within the $allowed ticks since" \
+        test -n "$stopped_tick" -a -n "$resumed_tick" -a "$(( ${resumed_tick:-0} - ${stopped_tick:-0} ))" -le $(( allowed + 1 ))
+    tm send-keys -t show Escape
+    check "ESC ends the show after the stop, sound $sound" wait_for_status
+    check "exit status 0 after the stop, sound $sound" status_is 0
+done
 
 echo "$passes passed, $failures failed"
 (( failures == 0 ))

@@ -8,3 +8,7 @@ target_compile_definitions(picture_art_test PRIVATE PICTURE_SOURCE_DIR="${pictur
 # image_sources places the points with the system's sine table: the system comes after it.
 target_link_libraries(image_art_test PRIVATE image_sources intro_system)
 target_compile_definitions(image_art_test PRIVATE IMAGE_SOURCE_DIR="${image_sources_dir}")
+# The song compiler run on faulty copies of the song.
+add_dependencies(song_compiler_test song_compiler)
+target_compile_definitions(song_compiler_test PRIVATE SONG_COMPILER="$<TARGET_FILE:song_compiler>"
+  SONG_SOURCE="${PROJECT_SOURCE_DIR}/data/song/song.txt")

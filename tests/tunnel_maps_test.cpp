@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "data/tables.h"
-#include "reference_random.h"
+#include "random_draws.h"
 
 namespace intro {
 namespace {
@@ -64,7 +64,9 @@ TEST_F(TunnelMap, CentreIsDeepestAndCornersShallow) {
 }
 
 TEST_F(TunnelMap, AnglesRunRoundTheCentre) {
-    struct Case { int row, column, angle; };
+    struct Case {
+        int row, column, angle;
+    };
     const Case cases[] = {
         {26, 40, 63},  // just below: angle 0 and 63 meet, 63 written last
         {25, 79, 16},  // right
@@ -80,10 +82,13 @@ void fill_rings(int angle) {
 }
 
 TEST(TwistMap, TurnsEachRingByItsOwnShift) {
-    struct Case { std::uint16_t amount; int ring, angle, turned; };
+    struct Case {
+        std::uint16_t amount;
+        int ring, angle, turned;
+    };
     const Case cases[] = {
-        {0, 0, 5, 5},
-        {0, 35, 63, 63},
+        {0, 0, 5, 5},        // amount 0 turns nothing
+        {0, 35, 63, 63},     // at any ring
         {1, 0, 5, 15},       // the rim turns by 10 x amount
         {1, 35, 63, 0},      // (5 x 1) >> 2 = 1, wrapping
         {1, 40, 7, 7},       // ring 40 stays
@@ -111,7 +116,9 @@ TEST(TwistMap, ZeroCopiesTheMap) {
 }
 
 TEST(PrepareMapVariant, NarrowsRowsToSixteenTexels) {
-    struct Case { std::uint16_t entry, narrowed; };
+    struct Case {
+        std::uint16_t entry, narrowed;
+    };
     const Case cases[] = {
         {35 * 64 + 21, 35 * 16 + 5},
         {0, 0},
@@ -128,12 +135,12 @@ TEST(PrepareMapVariant, NarrowsRowsToSixteenTexels) {
 
 TEST(PrepareMapVariant, FireTextureColumnsAndRows) {
     set_random_state(12345);
-    reference::Generator expected{12345};
+    const std::vector<std::uint16_t> drawn = testing::draws_from(12345, 1024);
     prepare_map_variant();
-    EXPECT_EQ(random_state(), reference::advanced(12345, 1024));
+    EXPECT_EQ(random_state(), testing::state_after(12345, 1024));
 
     for (int i = 0; i < 1024; ++i) {
-        std::uint8_t value = static_cast<std::uint8_t>(expected.next() & 0xFF);
+        auto value = static_cast<std::uint8_t>(drawn[static_cast<std::size_t>(i)] & 0xFF);
         if (i % 16 == 0) {
             EXPECT_EQ(fire_buffer[i], 0xFF) << i;
         } else if (i % 16 == 7) {
@@ -142,7 +149,9 @@ TEST(PrepareMapVariant, FireTextureColumnsAndRows) {
             if (i > 768) value |= 0x44;
             EXPECT_EQ(fire_buffer[i], value) << i;
         }
-        if (i >= 768) { EXPECT_EQ(fire_buffer[i] & 0x44, 0x44) << i; }
+        if (i >= 768) {
+            EXPECT_EQ(fire_buffer[i] & 0x44, 0x44) << i;
+        }
     }
     EXPECT_EQ(fire_buffer[775], 0x44);
 }

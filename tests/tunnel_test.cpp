@@ -12,7 +12,7 @@
 #include "effects/noise.h"
 #include "effects/tunnel_maps.h"
 #include "platform/video.h"
-#include "reference_random.h"
+#include "random_draws.h"
 #include "screen/canvas.h"
 
 namespace intro {
@@ -23,7 +23,7 @@ bool on_grid(int line) { return (line & 15) <= 1; }
 TEST(MakeTunnelTexture, GridLevelsAndCopy) {
     set_random_state(99);
     make_tunnel_texture(0x111, 0x44, 0x55, 0x66);  // only the low byte of c0 counts
-    EXPECT_EQ(random_state(), reference::advanced(99, 4096));
+    EXPECT_EQ(random_state(), testing::state_after(99, 4096));
 
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
@@ -71,7 +71,7 @@ TEST(RenderTunnel, TakesLowNibbleFromUpperPixelAndHighFromLower) {
 
 TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
     std::memset(height_map, 0, sizeof height_map);
-    height_map[64] = 0xAB;  // row 1, column 0
+    height_map[64] = 0xAB;                        // row 1, column 0
     for (std::uint16_t& e : twisted_map) e = 63;  // depth 0, angle 63
     overlay_enable = 0;
     render_tunnel(0, 1);
@@ -81,11 +81,11 @@ TEST(RenderTunnel, AngleCarriesIntoTheNextTextureRow) {
 TEST(RenderTunnel, OffsetsRepeatEverySixtyFour) {
     texel_fixture();
     overlay_enable = 0;
-    TextCell first[text_cells];
+    TextCell at_zero[text_cells];
     render_tunnel(0, 0);
-    std::copy(text_memory, text_memory + text_cells, first);
+    std::copy(text_memory, text_memory + text_cells, at_zero);
     render_tunnel(64, 64);
-    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, first[k].attribute) << k;
+    for (int k = 0; k < text_cells; ++k) EXPECT_EQ(text_memory[k].attribute, at_zero[k].attribute) << k;
 }
 
 TEST(RenderTunnel, UMovesOneTexelAlongTheTunnel) {
@@ -167,7 +167,7 @@ TEST(TextureDissolve, SixteenBeatsRecolourEachTexelOnce) {
     for (std::uint16_t beat = 368; beat < 384; ++beat) {
         texture_dissolve(beat, 368);
         if (beat == 368) {
-            EXPECT_EQ(random_state(), reference::advanced(777, 64));
+            EXPECT_EQ(random_state(), testing::state_after(777, 64));
             // The 16 origins b * 64 + a, a and b in 0 ... 3, each once.
             std::uint16_t sorted[16];
             std::copy(dissolve_order, dissolve_order + 16, sorted);
@@ -177,18 +177,18 @@ TEST(TextureDissolve, SixteenBeatsRecolourEachTexelOnce) {
             EXPECT_EQ(std::count(height_map, height_map + 8192, 0x00), 496);
         }
     }
-    EXPECT_EQ(random_state(), reference::advanced(777, 64));
+    EXPECT_EQ(random_state(), testing::state_after(777, 64));
     // Green went to black once and did not go on to dark grey.
     for (int n = 0; n < 124 * 64; ++n) EXPECT_EQ(height_map[n], 0x00) << n;
     for (int n = 124 * 64; n < 8192; ++n) EXPECT_EQ(height_map[n], 0x22) << n;
 
     for (std::uint16_t beat = 384; beat < 400; ++beat) texture_dissolve(beat, 368);
     for (int n = 0; n < 124 * 64; ++n) EXPECT_EQ(height_map[n], 0x00) << n;
-    EXPECT_EQ(random_state(), reference::advanced(777, 64));
+    EXPECT_EQ(random_state(), testing::state_after(777, 64));
 }
 
 TEST(TextureDissolve, EachStepRecoloursTheLatticeOfItsOwnEntry) {
-    for (int n = 0; n < 8192; ++n) height_map[n] = 0x33;
+    for (std::uint8_t& texel : height_map) texel = 0x33;
     set_random_state(4321);
     for (std::uint16_t beat = 368; beat < 371; ++beat) {
         texture_dissolve(beat, 368);

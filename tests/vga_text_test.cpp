@@ -43,9 +43,11 @@ TEST(VgaFont, ShadesHoldAQuarterHalfAndThreeQuartersOfTheirDots) {
     EXPECT_EQ(lit_dots(0xB1), 128 / 2);
     EXPECT_EQ(lit_dots(0xB2), 128 * 3 / 4);
     // Evenly: every line of a shade carries the same share.
-    for (const std::uint8_t code : {0xB0, 0xB1, 0xB2})
+    const std::uint8_t shades[] = {0xB0, 0xB1, 0xB2};
+    for (const std::uint8_t code : shades)
         for (int line = 0; line < 16; ++line)
-            EXPECT_EQ(std::popcount(glyph(code)[line]), lit_dots(code) / 16) << std::hex << int{code} << " line " << line;
+            EXPECT_EQ(std::popcount(glyph(code)[line]), lit_dots(code) / 16)
+                << std::hex << int{code} << " line " << line;
 }
 
 // Which cell edges each box-drawing character's lines reach.
@@ -90,7 +92,8 @@ TEST(VgaFont, BoxLinesReachExactlyTheEdgesTheyJoin) {
 TEST(VgaFont, EveryGlyphReachingTheRightEdgeIsALineGraphic) {
     for (const BoxGlyph& box : box_glyphs)
         EXPECT_TRUE(!box.right || (box.code >= 0xC0 && box.code <= 0xDF)) << std::hex << int{box.code};
-    for (const std::uint8_t code : {0xDB, 0xDC, 0xDF}) EXPECT_TRUE(code >= 0xC0 && code <= 0xDF);
+    const std::uint8_t blocks[] = {0xDB, 0xDC, 0xDF};
+    for (const std::uint8_t code : blocks) EXPECT_TRUE(code >= 0xC0 && code <= 0xDF);
 }
 
 // ä and ö are a and o with two dots above them, in the lines a plain
@@ -119,7 +122,7 @@ TEST(VgaFont, UmlautVowelsAreTheirVowelsWithTwoDots) {
 
 // A frame rendered from a page the test fills itself.
 struct Frame {
-    TextCell cells[text_cells];
+    TextCell cells[text_cells]{};
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(vga_width * vga_height);
     int cursor_column = -1, cursor_row = -1;
     bool blink_enabled = false;
@@ -130,7 +133,7 @@ struct Frame {
     void render(VgaPhase phase = {true, true}) {
         render_vga_indices({cells, cursor_column, cursor_row, blink_enabled}, phase, pixels.data(), vga_width);
     }
-    int at(int x, int y) const { return pixels[y * vga_width + x]; }
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * vga_width + x)]; }
 };
 
 TEST(VgaRender, HalfBlocksShowForegroundOverBackgroundAcrossAllNineColumns) {
@@ -249,8 +252,9 @@ TEST(VgaRender, ThirtyTwoBitPixelsAreThePaletteOfTheIndicesAtAnyPitch) {
     std::vector<std::uint32_t> out(pitch_pixels * vga_height, untouched);
     render_vga_32({frame.cells, 5, 3, false}, {true, true}, colours, out.data(), pitch_pixels * 4);
     for (int y = 0; y < vga_height; ++y) {
-        for (int x = 0; x < vga_width; ++x) ASSERT_EQ(out[y * pitch_pixels + x], colours[frame.at(x, y)]) << x << "," << y;
-        for (int x = vga_width; x < pitch_pixels; ++x) ASSERT_EQ(out[y * pitch_pixels + x], untouched);
+        const std::uint32_t* const line = out.data() + y * pitch_pixels;
+        for (int x = 0; x < vga_width; ++x) ASSERT_EQ(line[x], colours[frame.at(x, y)]) << x << "," << y;
+        for (int x = vga_width; x < pitch_pixels; ++x) ASSERT_EQ(line[x], untouched);
     }
 }
 
@@ -261,8 +265,9 @@ TEST(VgaRender, IndicesLeaveThePaddingOfAWiderPitchAlone) {
     std::vector<std::uint8_t> out(pitch * vga_height, 0xEE);
     render_vga_indices({frame.cells, -1, -1, false}, {true, true}, out.data(), pitch);
     for (int y = 0; y < vga_height; ++y) {
-        EXPECT_EQ(out[y * pitch + vga_width - 1], 15);
-        EXPECT_EQ(out[y * pitch + vga_width], 0xEE);
+        const std::uint8_t* const line = out.data() + y * pitch;
+        EXPECT_EQ(line[vga_width - 1], 15);
+        EXPECT_EQ(line[vga_width], 0xEE);
     }
 }
 

@@ -2,6 +2,7 @@
 // often it is written on a terminal and elsewhere.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,37 @@ TEST(VideoProgressTest, PlainOutputGetsALineEveryTenthOfTheWay) {
     EXPECT_EQ(all.rfind("video  10%  100/1000 frames", 0), 0u) << all;
     EXPECT_NE(all.find("\nvideo  90%  900/1000 frames"), std::string::npos) << all;
     EXPECT_NE(all.find("\nvideo 100%  1000/1000 frames  13.7x real time  took 0:01\n"), std::string::npos) << all;
+}
+
+// A standard error whose reader went away and came back: its first write
+// fails as a closed pipe's does, any after it would go through.
+struct ReaderGoneOnce {
+    int writes = 0;  // asked of it
+    std::string taken;
+    std::FILE* out = fopencookie(this, "w", {.read = nullptr, .write = write, .seek = nullptr, .close = nullptr});
+
+    static ssize_t write(void* cookie, const char* bytes, std::size_t size) {
+        auto& self = *static_cast<ReaderGoneOnce*>(cookie);
+        if (self.writes++ == 0) {
+            errno = EPIPE;
+            return -1;
+        }
+        self.taken.append(bytes, size);
+        return static_cast<ssize_t>(size);
+    }
+    ~ReaderGoneOnce() { std::fclose(out); }
+};
+
+TEST(VideoProgressTest, ALineThatCannotBeWrittenEndsTheProgress) {
+    for (const bool terminal : {false, true}) {
+        ReaderGoneOnce err;
+        ProgressReport report{.out = err.out, .terminal = terminal, .frame_s = tick_s};
+        for (std::uint64_t frame = 1; frame <= 1000; ++frame)
+            progress_update(report, frame, 1000, static_cast<double>(frame) * 0.001);
+        progress_finish(report, 1000, 1000, 1.0);
+        EXPECT_EQ(err.writes, 1) << "on a terminal: " << terminal;
+        EXPECT_EQ(err.taken, "") << "on a terminal: " << terminal;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2_FOR_TESTS REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(window_test PRIVATE intro_window PkgConfig::SDL2_FOR_TESTS)
+# The program in a window needs a display server of its own; a build that has
+# none to start (a package's) turns this off.
+option(INTRO_DISPLAY_TESTS "Test the window on a virtual X server (Xvfb, openbox, xdotool, ImageMagick)" ON)
+if(NOT INTRO_DISPLAY_TESTS)
+  return()
+endif()
 find_package(X11 REQUIRED)
 find_package(PNG REQUIRED)
 add_executable(window_test_tool window_test_tool.cpp)

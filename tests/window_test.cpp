@@ -13,7 +13,9 @@
 
 namespace intro::host {
 
-// For the failure messages.
+// For the failure messages: found by gtest beside the types they print.
+void PrintTo(const PixelSize& size, std::ostream* out);
+void PrintTo(const PixelRect& rect, std::ostream* out);
 void PrintTo(const PixelSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 void PrintTo(const PixelRect& rect, std::ostream* out) {
     *out << rect.width << "x" << rect.height << " at " << rect.x << "," << rect.y;
@@ -74,9 +76,9 @@ TEST(WindowLayout, SharpStageIsTheNextWholeMultiple) {
 TEST(WindowSharpScaler, WholeMultiplesAreNearestNeighbourAlone) {
     for (const auto& tap : SharpScaler::taps(1440, vga_width)) EXPECT_EQ(tap.weight, 0);
     const auto taps = SharpScaler::taps(1440, vga_width);
-    for (int x = 0; x < 1440; ++x) ASSERT_EQ(taps[x].first, x / 2) << x;
+    for (std::size_t x = 0; x < 1440; ++x) ASSERT_EQ(taps[x].first, static_cast<int>(x / 2)) << x;
     const auto same = SharpScaler::taps(vga_height, vga_height);
-    for (int y = 0; y < vga_height; ++y) ASSERT_EQ(same[y].first, y) << y;
+    for (std::size_t y = 0; y < std::size_t{vga_height}; ++y) ASSERT_EQ(same[y].first, static_cast<int>(y)) << y;
 }
 
 TEST(WindowSharpScaler, EveryDotEdgeBlendsAtMostOneScreenPixel) {
@@ -111,7 +113,7 @@ TEST(WindowSharpScaler, ADotStaysWithinItsPlaceAndKeepsItsColour) {
     int mostly_white = 0;
     for (int y = 0; y < 800; ++y) {
         for (int x = 0; x < 1067; ++x) {
-            const std::uint32_t pixel = screen[y * 1067 + x];
+            const std::uint32_t pixel = screen[static_cast<std::size_t>(y * 1067 + x)];
             ASSERT_EQ(pixel >> 24, 0xFFu);
             if ((pixel & 0xFFFFFF) == 0) continue;
             // Lines 400 and 401 are the dot's line; columns 148.2 to 149.7 its place.

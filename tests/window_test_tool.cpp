@@ -12,8 +12,12 @@
 //       drawn here by the VGA renderer as the show has it: blinking off, the
 //       cursor in the given cell (1-based), lit or dark.
 //   window_test_tool close WINDOW_ID
-//       asks the window to close as a window manager's close button does
-//       (WM_DELETE_WINDOW).
+//       asks the window manager to close the window, as a title bar's close
+//       button or a task bar does (_NET_CLOSE_WINDOW to the root window; the
+//       manager then sends the window WM_DELETE_WINDOW).
+//   window_test_tool manager
+//       exits 0 once a window manager runs on the display (it has set
+//       _NET_SUPPORTING_WM_CHECK on the root window), else 1.
 #include <X11/Xlib.h>
 #include <png.h>
 
@@ -82,7 +86,8 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> bytes;  // RGB
     Colour at(int x, int y) const {
-        const std::uint8_t* p = &bytes[3 * (static_cast<std::size_t>(y) * width + x)];
+        const std::uint8_t* p = &bytes[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x))];
         return {p[0], p[1], p[2]};
     }
 };
@@ -336,25 +341,44 @@ int match(int argc, char** argv) {
     return 1;
 }
 
-// Closing a window as its manager would.
+// The window manager.
+
+Display* open_display() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) std::fprintf(stderr, "window_test_tool: no display\n");
+    return display;
+}
 
 int close_window(const char* id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "window_test_tool: no display\n");
-        return 2;
-    }
-    const Window window = std::strtoul(id, nullptr, 0);
+    Display* display = open_display();
+    if (!display) return 2;
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.window = std::strtoul(id, nullptr, 0);
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // asked by the user, through a pager or a task bar
+    const bool sent = XSendEvent(display, DefaultRootWindow(display), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
     XCloseDisplay(display);
     return sent ? 0 : 1;
+}
+
+int manager_running() {
+    Display* display = open_display();
+    if (!display) return 2;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* value = nullptr;
+    const bool set = XGetWindowProperty(display, DefaultRootWindow(display),
+                                        XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                        AnyPropertyType, &type, &format, &items, &left, &value) == Success &&
+                     items == 1;
+    if (value) XFree(value);
+    XCloseDisplay(display);
+    return set ? 0 : 1;
 }
 
 }  // namespace
@@ -364,8 +388,9 @@ int main(int argc, char** argv) {
     if (command == "prompt" && argc == 4) return write_prompt(argv[2], argv[3]);
     if (command == "match" && argc >= 4) return match(argc, argv);
     if (command == "close" && argc == 3) return close_window(argv[2]);
+    if (command == "manager" && argc == 2) return manager_running();
     std::fprintf(stderr,
                  "usage: window_test_tool prompt LIT.png DARK.png | match SHOT.png [--cursor C,R] REFERENCE... | "
-                 "close WINDOW_ID\n");
+                 "close WINDOW_ID | manager\n");
     return 2;
 }

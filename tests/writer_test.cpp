@@ -70,7 +70,11 @@ TEST_F(Writer, GlyphReplacesItsWholeBoxAndIgnoresHighBits) {
 }
 
 TEST_F(Writer, BlinkStepDrawsOnPhaseZeroAndErasesOnFour) {
-    struct Case { std::uint8_t before; bool pen_shown; bool erased; };
+    struct Case {
+        std::uint8_t before;
+        bool pen_shown;
+        bool erased;
+    };
     const Case cases[] = {{7, true, false}, {3, false, true}, {0, false, false}, {4, false, false}, {6, false, false}};
     for (const Case& c : cases) {
         std::memset(canvas, 0x77, sizeof canvas);
@@ -81,7 +85,9 @@ TEST_F(Writer, BlinkStepDrawsOnPhaseZeroAndErasesOnFour) {
         EXPECT_EQ(pen_blink, (c.before + 1) & 7);
         EXPECT_EQ(box_holds_glyph(8, 4, 27), c.pen_shown) << int(c.before);
         EXPECT_EQ(box_holds_glyph(8, 4, 0), c.erased) << int(c.before);
-        if (!c.pen_shown && !c.erased) { EXPECT_EQ(cell(4, 8), 0x77); }
+        if (!c.pen_shown && !c.erased) {
+            EXPECT_EQ(cell(4, 8), 0x77);
+        }
     }
 }
 
@@ -100,7 +106,7 @@ TEST_F(Writer, TypesOneLetterPerBeatInsideItsWindow) {
     for (int i = 0; i < 5; ++i) {
         scene_beat = static_cast<std::uint16_t>(100 + i);
         write_letters(100, 5, text);
-        EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, 1 + i)) << i;
+        EXPECT_TRUE(box_holds_glyph(2 + 4 * i, 2, static_cast<std::uint8_t>(text[i]))) << i;
         EXPECT_TRUE(box_holds_glyph(6 + 4 * i, 2, 27)) << i;
         EXPECT_EQ(pen_x, 6 + 4 * i);
         EXPECT_EQ(pen_blink, 0);
@@ -169,7 +175,10 @@ TEST_F(Writer, NewlineActsOnItsTwoBeatsOnly) {
     pen_x = 50;
     pen_y = 250;
     pen_blink = 6;
-    struct Step { std::uint16_t beat; std::uint8_t blink, x, y; };
+    struct Step {
+        std::uint16_t beat;
+        std::uint8_t blink, x, y;
+    };
     const Step steps[] = {{208, 6, 50, 250}, {209, 3, 50, 250}, {210, 3, 2, 2}, {211, 3, 2, 2}};
     for (const Step& s : steps) {
         scene_beat = s.beat;

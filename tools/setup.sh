@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Makes a build of a CMake preset ready, quietly; shared by ./run and ./test.
 #
-#   tools/setup.sh PRESET [TARGET...]
+#   tools/setup.sh [--tests] PRESET [TARGET...]
+#
+# --tests: also what the tests and benchmarks need (./test asks for it; the
+# program alone does not need them, and ./run leaves them out).
 #
 # Installs the Debian packages of packages.txt that are missing (for the web
-# preset also npm), adds a deb-src entry so that the build can fetch the FM
-# core's source package, configures the preset the first time, then builds
+# preset also npm, and a deb-src entry so that the page's build can fetch the
+# FM core's source package), configures the preset the first time, then builds
 # TARGET (everything when none is named). A step with work to do prints one
 # line; all that the tools say goes to build/setup-PRESET.log, and the end of
 # it is shown when a step fails.
 # Needs no terminal and no input: as root, or as a user who may use sudo.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+with_tests=false
+if [[ ${1:-} == --tests ]]; then
+    with_tests=true
+    shift
+fi
 preset=$1
 shift
 targets=("$@")
@@ -37,9 +45,9 @@ quietly() {
 
 # A line of packages.txt is a package, or a package and the presets that
 # alone need it.
-mapfile -t wanted < <(awk -v preset="$preset" '!/^[[:space:]]*(#|$)/ {
+mapfile -t wanted < <(awk -v preset="$preset" -v tests="$with_tests" '!/^[[:space:]]*(#|$)/ {
     if (NF == 1) print $1
-    for (i = 2; i <= NF; i++) if ($i == preset) print $1
+    for (i = 2; i <= NF; i++) if ($i == preset || ($i == "tests" && tests == "true")) { print $1; break }
 }' "$top/packages.txt")
 missing=()
 for package in "${wanted[@]}"; do
@@ -61,9 +69,10 @@ needs_root() {
     ((EUID == 0)) || command -v sudo >/dev/null || { say "$1 needs root, or sudo"; exit 1; }
 }
 
-# Every build compiles the FM chip's core from Debian's source package of
-# AdPlug (apt-get source), which needs a deb-src entry for the same archive.
-if ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug'; then
+# The page compiles the FM chip's core from Debian's source package of AdPlug
+# (apt-get source), which needs a deb-src entry for the same archive; native
+# builds link it from libadplug-dev.
+if [[ $preset == web ]] && ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug'; then
     what="Adding Debian's source packages to apt"
     needs_root "$what"
     say "$what"
@@ -89,7 +98,10 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # Later changes to the CMake files are picked up by the build itself.
-if [[ ! -f $build_dir/build.ninja || $top/CMakePresets.json -nt $build_dir/CMakeCache.txt ]]; then
+# A build first configured without the tests' libraries is configured again
+# once they are there.
+if [[ ! -f $build_dir/build.ninja || $top/CMakePresets.json -nt $build_dir/CMakeCache.txt ]] ||
+    { $with_tests && ! grep -q '^INTRO_TESTS_BUILT:INTERNAL=ON' "$build_dir/CMakeCache.txt"; }; then
     say "Configuring build/$preset"
     quietly "Configuring build/$preset" cmake --preset "$preset" -S "$top"
 fi

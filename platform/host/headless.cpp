@@ -8,7 +8,9 @@
 #include "platform/host/cp437.h"
 #include "platform/console.h"
 #include "platform/host/png.h"
-#include "platform/host/start_point.h"
+#include "platform/host/show_host.h"
+#include "program/entry.h"
+#include "platform/pc/timebase.h"
 #include "platform/video.h"
 
 namespace intro::host {
@@ -17,10 +19,12 @@ namespace {
 
 struct HeadlessState {
     HeadlessSetup setup;
-    bool prompt_answered = false;
-    bool first_pass_started = false;
-    bool stopped_by_host = false;  // the tick limit, or an output that failed
     std::size_t next_key = 0;
+    std::size_t next_pause = 0;
+    std::size_t next_seek = 0;
+    bool held = false;
+    std::uint64_t held_ticks_left = 0;
+    bool let_go_due = false;
     std::size_t next_screen = 0;
     std::uint64_t frames_done = 0;  // ticks whose frame went to frame_done
     std::deque<std::uint8_t> pending;
@@ -70,71 +74,87 @@ void headless_console_write(const char* text) {
     std::fwrite(utf8.data(), 1, utf8.size(), state.setup.console);
 }
 
-std::uint8_t headless_key_read() {
-    if (!state.prompt_answered) {
-        state.prompt_answered = true;
-        return state.setup.sound_answer;
+// The virtual clock: one tick a pass; while held, its time passes without ticks.
+void headless_wait(std::uint64_t) {
+    if (!state.held) {
+        raise_timer_interrupt();
+        return;
     }
-    // The main loop reads only after key_pending said yes.
+    if (state.held_ticks_left > 0) --state.held_ticks_left;
+    if (state.held_ticks_left == 0) state.let_go_due = true;
+}
+
+std::optional<PlayerRequest> headless_take_request() {
+    const auto& pauses = state.setup.pauses;
+    if (state.let_go_due) {
+        state.let_go_due = false;
+        return PlayerRequest{PlayerRequest::toggle_pause};
+    }
+    if (!state.held && state.next_pause < pauses.size() && pauses[state.next_pause].first <= ticks_delivered()) {
+        state.held_ticks_left = pauses[state.next_pause++].second;
+        return PlayerRequest{PlayerRequest::toggle_pause};
+    }
+    const auto& seeks = state.setup.seeks;
+    if (state.next_seek < seeks.size() && seeks[state.next_seek].first <= ticks_delivered())
+        return PlayerRequest{PlayerRequest::seek, seeks[state.next_seek++].second};
+    return std::nullopt;
+}
+
+void headless_hold_clock(bool held) { state.held = held; }
+void headless_step_clock() { raise_timer_interrupt(); }
+
+bool headless_key_waiting() {
+    queue_keys_for(ticks_delivered());
+    return !state.pending.empty();
+}
+
+std::uint8_t headless_take_key() {
     const std::uint8_t key = state.pending.front();
     state.pending.pop_front();
     return key;
 }
 
-bool headless_key_pending() {
-    if (!state.first_pass_started) {
-        // The first pass comes before any tick.
-        state.first_pass_started = true;
-        queue_keys_for(0);
-        return !state.pending.empty();
-    }
-    record_pass();
-    // Keys typed together are handled in passes of their own, no tick between.
-    if (!state.pending.empty()) return true;
-    if ((state.setup.stop_after_tick && ticks_delivered() >= *state.setup.stop_after_tick) || an_output_failed()) {
-        // The user's way out, for the limit or a failed output: ESC ends the
-        // show after this pass, with no frame.
-        state.stopped_by_host = true;
-        state.pending.push_back(key_escape);
-        return true;
-    }
-    raise_timer_interrupt();
-    queue_keys_for(ticks_delivered());
-    return !state.pending.empty();
-}
+bool tick_limit_reached() { return state.setup.stop_after_tick && ticks_delivered() >= *state.setup.stop_after_tick; }
 
-void headless_enter_text_mode() {}
+// Every key is given in advance, the prompt's too.
+bool no_key_to_come() { return state.pending.empty() && state.next_key == state.setup.keys.size(); }
 
-// The frame of the start tick is drawn: its pass is the first recorded.
-void start_point_reached() { state.first_pass_started = true; }
+void nothing() {}
 
 }  // namespace
 
-// A timer clock lasts 88/105 microseconds.
-std::uint64_t virtual_time_ns() {
-    return timer_clock_at_last_interrupt() * pit_clock_denominator * 1000 / (pit_clock_numerator_hz / 1'000'000);
-}
+std::uint64_t virtual_time_ns() { return timer_clocks_to_ns(timer_clock_at_last_interrupt(), Rounding::down); }
 
-void install_headless(const HeadlessSetup& setup) {
+HeadlessEnd run_headless(const HeadlessSetup& setup) {
     state = HeadlessState{};
     state.setup = setup;
     std::stable_sort(state.setup.keys.begin(), state.setup.keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(state.setup.screens.begin(), state.setup.screens.end(),
                      [](const auto& a, const auto& b) { return a.tick < b.tick; });
-    const Backend headless{headless_console_write, headless_key_read, headless_key_pending, headless_enter_text_mode};
-    if (setup.start_tick == 0) {
-        install_backend(headless);
-    } else {
-        install_from_start_point(headless, setup.start_tick, start_point_reached);
-    }
-}
-
-HeadlessEnd finish_headless() {
-    reach_start_point_at_end();
-    // The pass that ended the loop has not been recorded yet; the ESC pass
-    // of the tick limit or of a failed output is not part of the run.
-    if (state.first_pass_started && !state.stopped_by_host) record_pass();
+    std::stable_sort(state.setup.pauses.begin(), state.setup.pauses.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const ShowHost headless{.console_write = headless_console_write,
+                            .enter_text_mode = nothing,
+                            .show_page = record_pass,
+                            .wait_for_key = nothing,
+                            .wait = headless_wait,
+                            .key_waiting = headless_key_waiting,
+                            .take_key = headless_take_key,
+                            .take_request = headless_take_request,
+                            .ended = tick_limit_reached,
+                            .keys_ended = no_key_to_come,
+                            .start_clock = nothing,
+                            .stop_clock = nothing,
+                            .hold_clock = headless_hold_clock,
+                            .step_clock = headless_step_clock};
+    play_show(headless,
+              {.sound_answer = setup.sound_answer,
+               .start_tick = setup.start_tick,
+               .outputs_failed = an_output_failed,
+               .seekable = true,
+               .seeking = setup.seeking},
+              intro::run_intro);
     const auto& screens = state.setup.screens;
     return {ticks_delivered(), {screens.begin() + static_cast<std::ptrdiff_t>(state.next_screen), screens.end()}};
 }

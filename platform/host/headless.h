@@ -22,11 +22,19 @@ struct ScreenShot {
 struct HeadlessSetup {
     std::uint8_t sound_answer = '0';            // the key that answers the prompt
     // A run from a start point: the passes before this tick are played
-    // (start_point.h) and nothing of them is recorded; keys, screens and the
+    // (show_host.h) and nothing of them is recorded; keys, screens and the
     // tick limit lie after it (a key at TICK comes after the frame of TICK).
     std::uint64_t start_tick = 0;
     std::optional<std::uint64_t> stop_after_tick;  // ESC after the pass that follows this tick
     std::vector<std::pair<std::uint64_t, std::uint8_t>> keys;  // pending before the pass after TICK
+    // The player's pause after the frame of TICK, held for so many ticks'
+    // time of the virtual clock: the show goes on as if never paused.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pauses;
+    // The player's seeks, in turn: after the frame of the first tick of the
+    // run as it stands, to the second; and what the sinks do for each
+    // (ShowSetup::seeking).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seeks;
+    void (*seeking)(std::uint64_t tick) = nullptr;
     std::vector<ScreenShot> screens;
     OutputFile* hashes = nullptr;                // one line per pass
     std::FILE* console = nullptr;                // where the notice goes (nullptr: nowhere)
@@ -41,10 +49,9 @@ struct HeadlessEnd {
     std::vector<ScreenShot> screens_missed;  // the show ended before their tick
 };
 
-// An output that fails ends the show after that pass, as ESC would.
-void install_headless(const HeadlessSetup& setup);
-// Records the last pass.
-HeadlessEnd finish_headless();
+// Plays the program (run_intro) headless; an output that fails ends the show
+// after that pass, as ESC would.
+HeadlessEnd run_headless(const HeadlessSetup& setup);
 
 // The show's virtual time: every tick so far, each at the divisor it ran
 // with. What the VGA's blink follows in PNG screens and video frames.

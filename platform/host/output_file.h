@@ -3,11 +3,14 @@
 // all fail the same honest way:
 //
 //   - create(), before the show: checks the path and makes a temporary file
-//     beside it (".NAME.XXXXXX.part", in the same folder). A folder that is
-//     missing or not writable, a path that is a folder, or a path that
-//     another output of the run already names is refused with a one-line
-//     complaint naming the option and the path; the caller then ends the run
-//     with status 2 before the show starts.
+//     beside it (".NAME.XXXXXX.part", in the same folder). A symbolic link
+//     is followed to the file it names, as the shell's `>` follows it, and
+//     the temporary file goes beside that one; a dangling link's file is
+//     made where it points. An empty name, a folder that is missing or not
+//     writable, a path that is a folder, or a path that another output of
+//     the run already names is refused with a one-line complaint naming the
+//     option and the path; the caller then ends the run with status 2 before
+//     the show starts.
 //   - write() and write_at() while the show runs: a write that fails marks
 //     the file failed at once, an_output_failed() turns true, and the
 //     backends end the show as ESC would. Bytes written through stream() (for
@@ -84,6 +87,10 @@ public:
     void fail(const std::string& reason);
     bool failed() const { return !failure_.empty(); }
 
+    // True while the file is the one `descriptor` is open on (an output
+    // named /dev/stdout).
+    bool is_open_on(int descriptor) const;
+
     // The path as the user gave it.
     const std::string& path() const { return path_; }
     const std::string& option() const { return option_; }
@@ -97,6 +104,10 @@ public:
 private:
     friend struct OpenOutputs;
     friend void remove_unfinished_outputs();
+    // The file opened and recorded among the run's outputs: 0, or the errno.
+    int open_in_place();
+    int make_temporary(const std::string& pattern, mode_t mode);
+    int take_stream(int descriptor);
     bool move_to(off_t offset, int whence);
     void forget();
 
@@ -117,11 +128,12 @@ private:
 // what was asked, so the backends end the show.
 bool an_output_failed();
 
-// Removes the temporary files of every output not yet committed. Safe in a
-// signal handler. Run at exit, and on SIGINT, SIGTERM, SIGHUP and SIGQUIT by
-// a handler installed with the first output (unless the run was started
-// ignoring that signal); a backend that installs its own handlers for them
-// calls it there.
+// Removes the temporary files of every output not yet committed, and of any
+// made after it. Safe in a signal handler, on any thread: a file being made
+// meanwhile is waited for and goes too. Run at exit, and on SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT by a handler installed before the first output's file
+// is made (unless the run was started ignoring that signal); a backend that
+// installs its own handlers for them calls it there.
 void remove_unfinished_outputs();
 
 }  // namespace intro::host

@@ -18,7 +18,12 @@ bool look_up_all(SharedLibraries& from, SdlLibrary& table) {
 
 const SdlLibrary* sdl_library(std::string& reason) {
     static const SharedLibraryTable<SdlLibrary> sdl(sdl_sonames, look_up_all);
-    return sdl.get(reason);
+    const SdlLibrary* library = sdl.get(reason);
+    // The program's signals stay its own: SDL would turn SIGINT and SIGTERM
+    // into a window's quit event, and a run with outputs into one that
+    // loses them and says so falsely.
+    if (library) library->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return library;
 }
 
 }  // namespace intro::host

@@ -1,10 +1,14 @@
 #include "platform/host/show_clock.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include "core/scene_clock.h"
-#include "core/timer.h"
+#include "program/entry.h"
 #include "platform/pc/machine.h"
 
 namespace intro::host {
@@ -12,18 +16,14 @@ namespace intro::host {
 namespace {
 
 constexpr std::uint64_t ticks_per_beat = 4;
-constexpr std::uint32_t show_divisor = std::uint32_t{show_timer_rate} << 8;
 
-// The main loop tests the scenes in this order within a pass, so a scene
-// that comes after the one that ends in the order runs in that same pass
-// (scene 2 after scene 1); the others start in the next.
-constexpr int main_loop_scene_order[show_scene_count] = {4, 3, 1, 2, 0};
-
+// Whether the main loop tests scene `next` after scene `ending` in a pass
+// (program/entry.h): then it starts in the pass the other one ends in.
 bool runs_later_in_the_pass(int next, int ending) {
     int next_at = 0, ending_at = 0;
     for (int i = 0; i < show_scene_count; ++i) {
-        if (main_loop_scene_order[i] == next) next_at = i;
-        if (main_loop_scene_order[i] == ending) ending_at = i;
+        if (main_loop_scene_order[i].scene == next) next_at = i;
+        if (main_loop_scene_order[i].scene == ending) ending_at = i;
     }
     return next_at > ending_at;
 }
@@ -49,7 +49,89 @@ std::array<SceneTicks, show_scene_count> compute_scenes() {
 
 const std::array<SceneTicks, show_scene_count> scenes = compute_scenes();
 
+// Whole decimal digits; a number too long for the count stays larger than
+// any tick. Nothing for text that is empty or has anything else.
+std::optional<std::uint64_t> digits_value(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+    return value;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : a * b;
+}
+
+// [MINUTES:]SECONDS[.FRACTION] as show time in nanoseconds.
+std::optional<std::uint64_t> time_ns(std::string_view text) {
+    std::optional<std::uint64_t> minutes;
+    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+        minutes = digits_value(text.substr(0, colon));
+        if (!minutes) return std::nullopt;
+        text = text.substr(colon + 1);
+    }
+    const auto point = text.find('.');
+    const auto seconds = digits_value(text.substr(0, point));
+    if (!seconds || (minutes && *seconds >= 60)) return std::nullopt;
+    std::uint64_t fraction_ns = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (!digits_value(fraction)) return std::nullopt;
+        // Digits finer than a nanosecond change no tick.
+        std::uint64_t place_ns = ns_per_second;
+        for (const char digit : fraction) fraction_ns += static_cast<std::uint64_t>(digit - '0') * (place_ns /= 10);
+    }
+    const std::uint64_t whole_s = saturating_add(saturating_multiply(minutes.value_or(0), 60), *seconds);
+    return saturating_add(saturating_multiply(whole_s, ns_per_second), fraction_ns);
+}
+
 }  // namespace
+
+const char* const scene_chapter_titles[show_scene_count] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
+
+std::optional<std::uint64_t> start_point_tick(std::string_view where, std::string& complaint) {
+    const auto refused = [&complaint](const std::string& why) -> std::optional<std::uint64_t> {
+        complaint = why;
+        return std::nullopt;
+    };
+    const std::string named = "--start " + std::string(where);
+    std::optional<std::uint64_t> tick;
+    if (where.starts_with("scene")) {
+        const std::string_view scene_and_beat = where.substr(5);
+        const auto colon = scene_and_beat.find(':');
+        const auto scene = digits_value(scene_and_beat.substr(0, colon));
+        const auto beat = colon == std::string_view::npos ? std::optional<std::uint64_t>{0}
+                                                          : digits_value(scene_and_beat.substr(colon + 1));
+        if (scene && beat) {
+            if (*scene >= show_scene_count)
+                return refused(named + ": the scenes are scene0 to scene" + std::to_string(show_scene_count - 1));
+            const int number = static_cast<int>(*scene);
+            const std::uint16_t end_beat = scene_ticks(number).end_beat;
+            if (*beat > end_beat)
+                return refused(named + ": scene " + std::to_string(number) + " has beats 0 to " +
+                               std::to_string(end_beat));
+            tick = scene_beat_tick(number, static_cast<std::uint16_t>(*beat));
+        }
+    } else if (where.starts_with("t")) {
+        tick = digits_value(where.substr(1));
+    } else if (const auto ns = time_ns(where)) {
+        tick = show_tick_at_ns(*ns);
+    }
+    if (!tick)
+        return refused("--start: '" + std::string(where) +
+                       "' is not a time (1:42, 102.5), a tick (t7000) or a scene (scene3, scene3:420)");
+    if (*tick > show_last_tick())
+        return refused(named + ": past the end of the show, whose last frame is tick " +
+                       std::to_string(show_last_tick()) + " at " + show_time_text(show_last_tick()));
+    return tick;
+}
+
 
 SceneTicks scene_ticks(int scene) { return scenes[static_cast<std::size_t>(scene)]; }
 
@@ -66,17 +148,14 @@ int scene_on_page_at(std::uint64_t tick) {
     return scene;
 }
 
-// A tick lasts divisor * 88 / 105 microseconds; its time is the first
-// nanosecond at or after its start, so that the tick at that time is itself.
+// A tick's time is the first nanosecond at or after its start, so that the
+// tick at that time is itself.
 std::uint64_t show_time_ns(std::uint64_t tick) {
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * show_divisor * pit_clock_denominator * 1'000'000'000ull;
-    return static_cast<std::uint64_t>((scaled + pit_clock_numerator_hz - 1) / pit_clock_numerator_hz);
+    return ticks_to_ns(tick, show_tick.timer_clocks, Rounding::up);
 }
 
 std::uint64_t show_tick_at_ns(std::uint64_t ns) {
-    const unsigned __int128 clocks =
-        static_cast<unsigned __int128>(ns) * pit_clock_numerator_hz / (pit_clock_denominator * 1'000'000'000ull);
-    return static_cast<std::uint64_t>(clocks / show_divisor);
+    return timer_clocks_to_events(show_tick, ns_to_timer_clocks(ns, Rounding::down), Rounding::down);
 }
 
 std::string show_time_text(std::uint64_t tick) {

@@ -21,11 +21,15 @@
 #include "platform/host/headless.h"
 #include "platform/host/output_file.h"
 #include "platform/host/show_clock.h"
-#include "platform/host/start_point.h"
+#include "platform/host/show_host.h"
+#include "platform/host/standard_streams.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/video/show_video.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/window.h"
 #include "platform/main/options.h"
+#include "platform/main/run_outputs.h"
+#include "platform/main/version_report.h"
 #include "platform/pc/machine.h"
 #include "program/entry.h"
 
@@ -38,80 +42,17 @@ constexpr int status_failed = 1;   // an output could not be written or the term
 
 void complain(const std::string& what) { std::fprintf(stderr, "intro: %s\n", what.c_str()); }
 
-[[noreturn]] void refuse(const std::string& complaint) {
-    complain(complaint + " (see --help)");
-    std::exit(status_refused);
-}
-
-// Every file the options name, created before the show, so that a path that
-// cannot be written stops the run before anything starts.
-struct Outputs {
-    OutputFile hashes, wav, capture, video;
-    std::deque<OutputFile> screens;
-    std::vector<ScreenShot> shots;
+// How a run ended: its exit status and the lines that say why, said by main
+// once the terminal or the window is given back.
+struct RunEnd {
+    int status = 0;
+    std::vector<std::string> lines;
 };
 
-void create(OutputFile& file, std::string_view option, const std::string& path) {
-    std::string complaint;
-    if (file.create(option, path, complaint)) return;
-    complain(complaint);
-    std::exit(status_refused);
-}
-
-void create_outputs(const Options& options, Outputs& outputs) {
-    if (!options.hashes_path.empty()) create(outputs.hashes, "--hashes", options.hashes_path);
-    if (!options.wav_path.empty()) create(outputs.wav, "--wav", options.wav_path);
-    if (!options.capture_path.empty()) create(outputs.capture, "--opl-capture", options.capture_path);
-    if (!options.video_path.empty()) create(outputs.video, "--video", options.video_path);
-    for (const auto& [tick, path] : options.screens) {
-        create(outputs.screens.emplace_back(), "--screen-at " + std::to_string(tick), path);
-        outputs.shots.push_back({tick, &outputs.screens.back()});
-    }
-}
-
-bool created(const OutputFile& file) { return file.stream() != nullptr; }
-
-// Makes every output whole under its own name, or removes it with one line
-// saying why, the failures first. When a failure during the show ended it,
-// only the pages taken before are kept: the other files would look like
-// records of a whole run.
-void commit_outputs(Outputs& outputs, bool cut_short, std::vector<std::string>& problems) {
-    std::vector<std::pair<OutputFile*, bool>> files;  // and whether it records the whole run
-    for (OutputFile* file : {&outputs.hashes, &outputs.wav, &outputs.capture, &outputs.video})
-        files.emplace_back(file, true);
-    for (OutputFile& file : outputs.screens) files.emplace_back(&file, false);
-    std::string complaint;
-    for (const auto& [file, whole_run] : files)
-        if (created(*file) && file->failed() && !file->commit(complaint)) problems.push_back(complaint);
-    for (const auto& [file, whole_run] : files) {
-        if (!created(*file)) continue;
-        if (cut_short && whole_run) {
-            problems.push_back(file->option() + ": '" + file->path() + "' not kept: the run was cut short");
-            file->discard();
-        } else if (!file->commit(complaint)) {
-            problems.push_back(complaint);
-        }
-    }
-}
-
-// What went wrong, after the terminal is given back: one line each.
-int report(const std::vector<std::string>& problems) {
-    for (const std::string& problem : problems) complain(problem);
-    return problems.empty() ? 0 : status_failed;
-}
-
-// The FM chip on its ports, with the files the options ask for: from the
-// start point, when there is one.
-void start_sound_files(const Options& options, Outputs& outputs) {
-    attach_fm_ports();
-    if (created(outputs.wav)) start_wav(outputs.wav, chip_sample_of_show_tick(options.start_tick));
-    if (created(outputs.capture)) start_capture(outputs.capture, timer_clock_of_show_tick(options.start_tick));
-}
-
-void finish_sound_files() {
-    finish_wav();
-    finish_capture();
-    detach_fm_ports();
+RunEnd refused(const std::string& line) { return {status_refused, {line}}; }
+RunEnd failed(const std::string& line) { return {status_failed, {line}}; }
+RunEnd ended_with(std::vector<std::string> problems) {
+    return {problems.empty() ? 0 : status_failed, std::move(problems)};
 }
 
 // The tick of the run's last frame: the same run played once beforehand, with
@@ -120,25 +61,23 @@ void finish_sound_files() {
 // Forked before any encoding thread starts. The copy leaves the outputs to
 // this process (output_file.h) and ends with _exit(); what their streams
 // buffer is written out first, so that the copy holds none of it.
-std::uint64_t rehearse_last_tick(const Options& options) {
-    const auto cannot_rehearse = [](const std::string& why) {
-        complain("cannot rehearse the run for --video: " + why);
-        std::exit(status_failed);
+std::optional<std::uint64_t> rehearse_last_tick(const Options& options, std::string& problem) {
+    const auto cannot_rehearse = [&](const std::string& why) -> std::optional<std::uint64_t> {
+        problem = "cannot rehearse the run to find its length: " + why;
+        return std::nullopt;
     };
     int ends[2];
-    if (::pipe(ends) != 0) cannot_rehearse(std::strerror(errno));
+    if (::pipe(ends) != 0) return cannot_rehearse(std::strerror(errno));
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child < 0) cannot_rehearse(std::strerror(errno));
+    if (child < 0) return cannot_rehearse(std::strerror(errno));
     if (child == 0) {
         detach_fm_ports();
         HeadlessSetup rehearsal;
         rehearsal.sound_answer = *options.sound_answer;
         rehearsal.stop_after_tick = options.stop_after_tick;
         rehearsal.keys = options.keys;
-        install_headless(rehearsal);
-        intro::run_intro();
-        finish_headless();
+        run_headless(rehearsal);
         const std::uint64_t last_tick = timer_interrupts_taken();
         const bool told = ::write(ends[1], &last_tick, sizeof last_tick) == sizeof last_tick;
         ::_exit(told ? 0 : status_failed);
@@ -149,50 +88,60 @@ std::uint64_t rehearse_last_tick(const Options& options) {
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!heard || !WIFEXITED(status) || WEXITSTATUS(status) != 0) cannot_rehearse("it ended without an answer");
+    if (!heard || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cannot_rehearse("it ended without an answer");
     return last_tick;
 }
 
-// --video: every frame of the run, with its sound, into the file.
-void start_video_file(const Options& options, OutputFile& file, HeadlessSetup& setup) {
+// --video: every frame of the run, up to its last tick, with its sound, into
+// the file. False, the file failed with the reason, when the encoders would
+// not open.
+bool start_video_file(const Options& options, OutputFile& file, std::uint64_t last_tick, HeadlessSetup& setup) {
     ShowVideoSetup video;
     video.file = &file;
     video.settings = {.frame_rate = options.video_60_fps ? VideoFrameRate::fps_60 : VideoFrameRate::show,
                       .scale = options.video_scale,
                       .start_tick = options.start_tick};
-    video.last_tick = rehearse_last_tick(options);
+    video.last_tick = last_tick;
     video.progress = stderr;
     video.progress_on_terminal = ::isatty(STDERR_FILENO) != 0;
-    if (!start_show_video(video)) {
-        // The encoders would not open: the file says why as it is removed.
-        std::string complaint;
-        file.commit(complaint);
-        complain(complaint);
-        std::exit(status_failed);
-    }
+    if (!start_show_video(video)) return false;
     setup.frame_done = show_video_frame;
+    return true;
 }
 
-int play_headless(const Options& options) {
-    Outputs outputs;
-    create_outputs(options, outputs);
-    const bool video = created(outputs.video);
+RunEnd play_headless(const Options& options) {
+    RunOutputs outputs;
+    std::string problem;
+    if (!outputs.create(options, problem)) return refused(problem);
+    const bool video = outputs.wants(outputs.video);
     HeadlessSetup setup;
     setup.sound_answer = *options.sound_answer;
     setup.start_tick = options.start_tick;
     setup.stop_after_tick = options.stop_after_tick;
     setup.keys = options.keys;
+    setup.pauses = options.pauses;
     setup.screens = outputs.shots;
-    setup.hashes = created(outputs.hashes) ? &outputs.hashes : nullptr;
+    setup.hashes = outputs.wants(outputs.hashes) ? &outputs.hashes : nullptr;
     // A video's run keeps standard output clear; its progress is on stderr.
-    setup.console = video ? nullptr : stdout;
-    start_sound_files(options, outputs);
-    if (video) start_video_file(options, outputs.video, setup);
-    install_headless(setup);
-    intro::run_intro();
+    setup.console = video || outputs.on_standard_output() ? nullptr : stdout;
+    // Played once beforehand where an output needs the run's length before
+    // it starts: the video's frame count, a WAV that cannot be rewound.
+    std::optional<std::uint64_t> last_tick;
+    if (video || (outputs.wants(outputs.wav) && !outputs.wav.seekable())) {
+        last_tick = rehearse_last_tick(options, problem);
+        if (!last_tick) return failed(problem);
+    }
+    outputs.start_sound(options, last_tick);
+    if (video && !start_video_file(options, outputs.video, *last_tick, setup)) {
+        // The encoders would not open: the file says why as it is removed.
+        outputs.finish_sound();
+        outputs.video.commit(problem);
+        outputs.discard();
+        return failed(problem);
+    }
+    const HeadlessEnd end = run_headless(setup);
     const bool cut_short = an_output_failed();
-    const HeadlessEnd end = finish_headless();
-    finish_sound_files();
+    outputs.finish_sound();
 
     std::vector<std::string> pages_missed;
     for (const ScreenShot& missed : end.screens_missed) {
@@ -201,8 +150,7 @@ int play_headless(const Options& options) {
         missed.file->discard();
     }
     finish_show_video();
-    std::vector<std::string> problems;
-    commit_outputs(outputs, cut_short, problems);
+    std::vector<std::string> problems = outputs.commit(cut_short);
     problems.insert(problems.end(), pages_missed.begin(), pages_missed.end());
     // The console text ends mid-line.
     if (setup.console) std::fputc('\n', stdout);
@@ -210,7 +158,7 @@ int play_headless(const Options& options) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         problems.push_back(std::string("cannot write the console text to standard output: ") +
                            std::strerror(errno != 0 ? errno : EIO));
-    return report(problems);
+    return ended_with(std::move(problems));
 }
 
 // Said at the chip's first write, after the prompt's answer: the console's
@@ -218,63 +166,82 @@ int play_headless(const Options& options) {
 void tell_no_audio_device() { std::fputs("\r\nintro: no audio device found; the show plays without sound", stderr); }
 
 // The speakers, opened at the chip's first write when music is asked for or
-// may be chosen; from the start point, when there is one.
+// may be chosen; from the start point, when there is one. The device opens,
+// and the sound libraries load, at that write: the reset made only when
+// music was chosen, before the timer is hooked, so that no interrupt can
+// wait for it.
 void open_speakers(const Options& options) {
     if (options.sound_answer == '0') return;
     if (options.start_tick > 0) live_audio_from(chip_sample_of_show_tick(options.start_tick));
     open_live_audio_at_first_write(tell_no_audio_device);
 }
 
-// A live run from a start point: the speakers join there.
-std::optional<StartPoint> live_start_point(const Options& options) {
-    if (options.start_tick == 0) return std::nullopt;
-    return StartPoint{options.start_tick, join_live_audio};
+// After a seek the speakers and a WAV go on with the sound from there: the
+// WAV holds what was heard.
+void sound_again_from(std::uint64_t tick) {
+    live_audio_again_from(chip_sample_of_show_tick(tick));
+    wav_again_from(chip_sample_of_show_tick(tick));
 }
 
-int play_in_terminal(const Options& options) {
-    Outputs outputs;
-    create_outputs(options, outputs);
-    start_sound_files(options, outputs);
-    // The device opens, and the sound libraries load, at the chip's first
-    // write: the reset made only when music was chosen, before the timer is
-    // hooked, so that no interrupt can wait for it.
+// A live run: the speakers join at the start point, and follow the player's
+// pause and seeks. A register capture replays one uninterrupted run, so a
+// run that writes one cannot seek.
+ShowSetup live_show(const Options& options, const RunOutputs& outputs) {
+    return {.sound_answer = options.sound_answer,
+            .start_tick = options.start_tick,
+            .start_paused = options.paused,
+            .joined = join_live_audio,
+            .outputs_failed = an_output_failed,
+            .sound_held = hold_live_audio,
+            .seekable = !outputs.wants(outputs.capture),
+            .seeking = sound_again_from};
+}
+
+RunEnd play_in_terminal(const Options& options) {
+    RunOutputs outputs;
+    std::string problem;
+    if (!outputs.create(options, problem)) return refused(problem);
+    outputs.start_sound(options, std::nullopt);
     open_speakers(options);
-    if (!install_terminal({options.sound_answer, options.colours, live_start_point(options)})) {
+    if (!install_terminal({live_show(options, outputs), options.colours})) {
         close_live_audio();
-        return status_failed;
+        outputs.finish_sound();
+        outputs.discard();
+        return {status_failed, {}};
     }
     intro::run_intro();
     const bool cut_short = an_output_failed();
-    finish_terminal();
+    const ShowEnd end = finish_terminal();
     close_live_audio();
-    finish_sound_files();
-    std::vector<std::string> problems;
-    commit_outputs(outputs, cut_short, problems);
-    return report(problems);
+    outputs.finish_sound();
+    if (end == ShowEnd::no_answer) {
+        outputs.discard();
+        return refused("input closed before the sound choice; give --sound on or --sound off");
+    }
+    return ended_with(outputs.commit(cut_short));
 }
 
 // The window opens first, so that without a display nothing else is started.
-int play_in_window(const Options& options) {
-    std::string reason;
-    if (!open_window(reason)) {
-        complain("--window needs a display: " + reason);
-        return status_refused;
+RunEnd play_in_window(const Options& options) {
+    std::string problem;
+    if (!open_window(status_failed, problem)) return refused("--window needs a display: " + problem);
+    RunOutputs outputs;
+    if (!outputs.create(options, problem)) {
+        close_window();
+        return refused(problem);
     }
-    Outputs outputs;
-    create_outputs(options, outputs);
-    start_sound_files(options, outputs);
-    // As in the terminal: the device opens at the chip's first write.
+    outputs.start_sound(options, std::nullopt);
     open_speakers(options);
-    const WindowEnd end = run_show_in_window({options.sound_answer, live_start_point(options)}, intro::run_intro);
-    const bool cut_short = an_output_failed();
+    const WindowEnd end = run_show_in_window(live_show(options, outputs), intro::run_intro);
+    // A window that could no longer draw ended the show early, as a failed output does.
+    const bool cut_short = an_output_failed() || end == WindowEnd::failed;
     close_live_audio();
-    finish_sound_files();
-    std::vector<std::string> problems;
-    commit_outputs(outputs, cut_short, problems);
+    outputs.finish_sound();
+    std::vector<std::string> problems = outputs.commit(cut_short);
     if (end == WindowEnd::show_over) hold_last_page();
     close_window();
     if (end == WindowEnd::failed) problems.push_back(window_fault());
-    return report(problems);
+    return ended_with(std::move(problems));
 }
 
 // --scenes: where each scene's first frame falls, and the show's last one;
@@ -295,29 +262,44 @@ std::string scenes_table() {
            "--start takes any of them (scene3, 1:34.89 or t6910), or a beat: scene3:420 (a beat is 4 ticks)\n";
 }
 
+RunEnd run(const Options& options) {
+    if (!options.video_path.empty()) {
+        const std::string unfit = check_video_path(options.video_path);
+        if (!unfit.empty()) return refused(unfit);
+    }
+    if (options.headless) return play_headless(options);
+    if (options.window) return play_in_window(options);
+    if (const std::string refusal = terminal_refusal(); !refusal.empty()) return refused(refusal + " (see --help)");
+    return play_in_terminal(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing can be said without a standard error to say it on.
+    if (!open_closed_standard_streams()) return status_failed;
+    ignore_broken_pipes();
+    // Before any thread starts, so that every one leaves the continue to the clock.
+    keep_continue_for_the_clock();
     Options options;
     std::string complaint;
-    if (!parse_options(argc, argv, options, complaint)) refuse(complaint);
+    if (!parse_options(argc, argv, options, complaint)) {
+        complain(complaint + " (see --help)");
+        return status_refused;
+    }
     if (options.help) {
-        std::fputs(usage, stdout);
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(version_report().c_str(), stdout);
         return 0;
     }
     if (options.list_scenes) {
         std::fputs(scenes_table().c_str(), stdout);
         return 0;
     }
-    if (!options.video_path.empty()) {
-        const std::string unfit = check_video_path(options.video_path);
-        if (!unfit.empty()) {
-            complain(unfit);
-            return status_refused;
-        }
-    }
-    if (options.headless) return play_headless(options);
-    if (options.window) return play_in_window(options);
-    if (const std::string refusal = terminal_refusal(); !refusal.empty()) refuse(refusal);
-    return play_in_terminal(options);
+    const RunEnd end = run(options);
+    for (const std::string& line : end.lines) complain(line);
+    return end.status;
 }

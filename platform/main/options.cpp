@@ -1,52 +1,17 @@
 #include "platform/main/options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/host/show_clock.h"
 
 namespace intro::host {
-
-const char* const usage =
-    "usage: intro [options]\n"
-    "Plays the show in this terminal; ESC ends it, any other key skips ahead.\n"
-    "Files are written under a temporary name beside them and named when whole. Exit\n"
-    "status 2: the command line cannot be followed, a file cannot be created, nothing was\n"
-    "played; 1: an output or the terminal failed.\n"
-    "\n"
-    "  --sound on|off         answer the sound question in advance\n"
-    "  --colors 24bit|256|16  colour depth of the terminal (default: from COLORTERM and TERM)\n"
-    "  --window               play in a window instead (F11 or Alt+Enter: full screen)\n"
-    "  --start WHERE          after the sound question, the show from WHERE on, every\n"
-    "                         picture and the music as in a run from the beginning: a time\n"
-    "                         (1:42, 102.5: seconds from the first frame), a tick (t7000) or\n"
-    "                         a scene with a beat (scene3, the scene's first frame;\n"
-    "                         scene3:420, its beat 420, four ticks a beat). Headless and\n"
-    "                         --video: the passes before it are played, not recorded: the\n"
-    "                         hashes, screens, frames, WAV and capture begin there, and\n"
-    "                         --key and --ticks lie after it\n"
-    "  --scenes               where each scene starts, as a time and a tick\n"
-    "  --headless             no terminal: run on a virtual clock, one frame per tick, as fast\n"
-    "                         as possible (needs --sound)\n"
-    "  --ticks N              stop after the pass that follows tick N (headless)\n"
-    "  --key TICK:CHAR        press CHAR (a character, esc or nul) before the pass after TICK\n"
-    "                         (headless, repeatable)\n"
-    "  --hashes FILE          one line per pass: tick timer_ticks scene_index scene_beat hash\n"
-    "                         (headless)\n"
-    "  --screen-at TICK:FILE  after the pass of TICK write FILE.png as the VGA shows it (720x400),\n"
-    "                         any other name the 4000-byte text page (headless, repeatable)\n"
-    "  --wav FILE             the music as 16-bit PCM WAV at 49716 Hz\n"
-    "  --opl-capture FILE     every FM register write, as .dro or .raw by the file's extension\n"
-    "  --video FILE           the show as a video file with its sound: .mp4 (H.264, AAC), .webm\n"
-    "                         (VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
-    "                         800x600, a chapter per scene, progress on stderr. Runs headless,\n"
-    "                         --sound on unless told otherwise; --ticks and --key apply\n"
-    "  --video-fps 60         60 frames a second instead of the show's 72.8\n"
-    "  --video-scale 2        1600x1200 instead of 800x600\n"
-    "  --help                 this text\n";
 
 namespace {
 
@@ -70,81 +35,12 @@ std::pair<std::uint64_t, std::string_view> split_tick(std::string_view value, st
     return {parse_tick(value.substr(0, colon), option), value.substr(colon + 1)};
 }
 
-// Whole decimal digits; a number too long for the count stays larger than
-// any tick. Nothing for text that is empty or has anything else.
-std::optional<std::uint64_t> digits_value(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-    return value;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
-    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : a * b;
-}
-
-// [MINUTES:]SECONDS[.FRACTION] as show time in nanoseconds.
-std::optional<std::uint64_t> time_ns(std::string_view text) {
-    constexpr std::uint64_t ns_per_second = 1'000'000'000;
-    std::optional<std::uint64_t> minutes;
-    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
-        minutes = digits_value(text.substr(0, colon));
-        if (!minutes) return std::nullopt;
-        text = text.substr(colon + 1);
-    }
-    const auto point = text.find('.');
-    const auto seconds = digits_value(text.substr(0, point));
-    if (!seconds || (minutes && *seconds >= 60)) return std::nullopt;
-    std::uint64_t fraction_ns = 0;
-    if (point != std::string_view::npos) {
-        const std::string_view fraction = text.substr(point + 1);
-        if (!digits_value(fraction)) return std::nullopt;
-        // Digits finer than a nanosecond change no tick.
-        std::uint64_t place_ns = ns_per_second;
-        for (const char digit : fraction) fraction_ns += static_cast<std::uint64_t>(digit - '0') * (place_ns /= 10);
-    }
-    const std::uint64_t whole_s = saturating_add(saturating_multiply(minutes.value_or(0), 60), *seconds);
-    return saturating_add(saturating_multiply(whole_s, ns_per_second), fraction_ns);
-}
-
 // WHERE of --start as a tick of an uninterrupted run, refused when it is
 // malformed or past the show's last frame.
 std::uint64_t parse_start_point(std::string_view where) {
-    const std::string named = "--start " + std::string(where);
-    std::optional<std::uint64_t> tick;
-    if (where.starts_with("scene")) {
-        const std::string_view scene_and_beat = where.substr(5);
-        const auto colon = scene_and_beat.find(':');
-        const auto scene = digits_value(scene_and_beat.substr(0, colon));
-        const auto beat = colon == std::string_view::npos ? std::optional<std::uint64_t>{0}
-                                                          : digits_value(scene_and_beat.substr(colon + 1));
-        if (scene && beat) {
-            if (*scene >= show_scene_count)
-                throw Refusal{named + ": the scenes are scene0 to scene" + std::to_string(show_scene_count - 1)};
-            const int number = static_cast<int>(*scene);
-            const std::uint16_t end_beat = scene_ticks(number).end_beat;
-            if (*beat > end_beat)
-                throw Refusal{named + ": scene " + std::to_string(number) + " has beats 0 to " +
-                              std::to_string(end_beat)};
-            tick = scene_beat_tick(number, static_cast<std::uint16_t>(*beat));
-        }
-    } else if (where.starts_with("t")) {
-        tick = digits_value(where.substr(1));
-    } else if (const auto ns = time_ns(where)) {
-        tick = show_tick_at_ns(*ns);
-    }
-    if (!tick)
-        throw Refusal{"--start: '" + std::string(where) +
-                      "' is not a time (1:42, 102.5), a tick (t7000) or a scene (scene3, scene3:420)"};
-    if (*tick > show_last_tick())
-        throw Refusal{named + ": past the end of the show, whose last frame is tick " +
-                      std::to_string(show_last_tick()) + " at " + show_time_text(show_last_tick())};
+    std::string complaint;
+    const std::optional<std::uint64_t> tick = start_point_tick(where, complaint);
+    if (!tick) throw Refusal{complaint};
     return *tick;
 }
 
@@ -173,80 +69,202 @@ void check_against_start_point(const Options& options) {
         throw Refusal{"--ticks " + std::to_string(*options.stop_after_tick) + " comes before " + start};
 }
 
-void read_options(int argc, const char* const* argv, Options& options) {
-    bool video_tuned = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc) throw Refusal{std::string(option) + " needs a value"};
-            return argv[++i];
-        };
-        if (option == "--help") {
-            options.help = true;
-        } else if (option == "--scenes") {
-            options.list_scenes = true;
-        } else if (option == "--start") {
-            options.start_where = value();
-            options.start_tick = parse_start_point(options.start_where);
-        } else if (option == "--headless") {
-            options.headless = true;
-        } else if (option == "--window") {
-            options.window = true;
-        } else if (option == "--sound") {
-            const std::string_view choice = value();
-            if (choice == "on") options.sound_answer = '1';
-            else if (choice == "off") options.sound_answer = '0';
-            else throw Refusal{"--sound takes on or off, not '" + std::string(choice) + "'"};
-        } else if (option == "--colors") {
-            const std::string_view depth = value();
-            if (depth == "24bit") options.colours = ColourDepth::truecolour;
-            else if (depth == "256") options.colours = ColourDepth::cube256;
-            else if (depth == "16") options.colours = ColourDepth::ansi16;
-            else throw Refusal{"--colors takes 24bit, 256 or 16, not '" + std::string(depth) + "'"};
-        } else if (option == "--ticks") {
-            options.stop_after_tick = parse_tick(value(), option);
-        } else if (option == "--key") {
-            const auto [tick, key] = split_tick(value(), option);
-            options.keys.emplace_back(tick, parse_key(key));
-        } else if (option == "--screen-at") {
-            const auto [tick, file] = split_tick(value(), option);
-            if (file.empty()) throw Refusal{"--screen-at needs a file name after the tick"};
-            options.screens.emplace_back(tick, std::string(file));
-        } else if (option == "--hashes") {
-            options.hashes_path = value();
-        } else if (option == "--wav") {
-            options.wav_path = value();
-        } else if (option == "--opl-capture") {
-            options.capture_path = value();
-            if (!options.capture_path.ends_with(".dro") && !options.capture_path.ends_with(".raw"))
-                throw Refusal{"--opl-capture: the file name must end in .dro or .raw"};
-        } else if (option == "--video") {
-            options.video_path = value();
-            if (options.video_path.empty()) throw Refusal{"--video needs a file name"};
-        } else if (option == "--video-fps") {
-            const std::string_view rate = value();
-            if (rate != "60") throw Refusal{"--video-fps takes 60, not '" + std::string(rate) + "'"};
-            options.video_60_fps = true;
-            video_tuned = true;
-        } else if (option == "--video-scale") {
-            const std::string_view scale = value();
-            if (scale != "1" && scale != "2")
-                throw Refusal{"--video-scale takes 1 or 2, not '" + std::string(scale) + "'"};
-            options.video_scale = scale[0] - '0';
-            video_tuned = true;
-        } else {
-            throw Refusal{"unknown option '" + std::string(option) + "'"};
+// An empty name is no file: taken as no option, a run would quietly write
+// nothing.
+std::string file_name(std::string_view option, std::string_view name) {
+    if (name.empty()) throw Refusal{"--" + std::string(option) + " needs a file name"};
+    return std::string(name);
+}
+
+// One option: its name, what it takes (nullptr: nothing), its lines in
+// --help, and what it sets. --help and the parser are both made from this
+// table, so they cannot tell different stories.
+struct OptionRule {
+    const char* name;
+    const char* argument;
+    const char* help;
+    void (*read)(Options& options, std::string_view value);
+};
+
+const OptionRule option_rules[] = {
+    {"sound", "on|off", "answer the sound question in advance",
+     [](Options& o, std::string_view choice) {
+         if (choice == "on") o.sound_answer = '1';
+         else if (choice == "off") o.sound_answer = '0';
+         else throw Refusal{"--sound takes on or off, not '" + std::string(choice) + "'"};
+     }},
+    {"colors", "24bit|256|16", "colour depth of the terminal (default: from COLORTERM and TERM)",
+     [](Options& o, std::string_view depth) {
+         if (depth == "24bit") o.colours = ColourDepth::truecolour;
+         else if (depth == "256") o.colours = ColourDepth::cube256;
+         else if (depth == "16") o.colours = ColourDepth::ansi16;
+         else throw Refusal{"--colors takes 24bit, 256 or 16, not '" + std::string(depth) + "'"};
+     }},
+    {"window", nullptr, "play in a window instead (F11 or Alt+Enter: full screen; Pause pauses)",
+     [](Options& o, std::string_view) { o.window = true; }},
+    {"paused", nullptr, "open the window paused at the first frame (or at --start's)",
+     [](Options& o, std::string_view) { o.paused = true; }},
+    {"start", "WHERE",
+     "after the sound question, the show from WHERE on, every\n"
+     "picture and the music as in a run from the beginning: a time\n"
+     "(1:42, 102.5: seconds from the first frame), a tick (t7000) or\n"
+     "a scene with a beat (scene3, the scene's first frame;\n"
+     "scene3:420, its beat 420, four ticks a beat). Headless and\n"
+     "--video: the passes before it are played, not recorded: the\n"
+     "hashes, screens, frames, WAV and capture begin there, and\n"
+     "--key and --ticks lie after it",
+     [](Options& o, std::string_view where) {
+         o.start_where = where;
+         o.start_tick = parse_start_point(where);
+     }},
+    {"scenes", nullptr, "where each scene starts, as a time and a tick",
+     [](Options& o, std::string_view) { o.list_scenes = true; }},
+    {"headless", nullptr,
+     "no terminal: run on a virtual clock, one frame per tick, as fast\n"
+     "as possible (needs --sound)",
+     [](Options& o, std::string_view) { o.headless = true; }},
+    {"ticks", "N", "stop after the pass that follows tick N (headless)",
+     [](Options& o, std::string_view n) { o.stop_after_tick = parse_tick(n, "--ticks"); }},
+    {"key", "TICK:CHAR",
+     "press CHAR (a character, esc or nul) before the pass after TICK\n"
+     "(headless, repeatable)",
+     [](Options& o, std::string_view value) {
+         const auto [tick, key] = split_tick(value, "--key");
+         o.keys.emplace_back(tick, parse_key(key));
+     }},
+    {"pause", "TICK:TICKS",
+     "the player's pause after the pass of TICK, held for TICKS ticks'\n"
+     "time (headless, repeatable): the show goes on as if never paused",
+     [](Options& o, std::string_view value) {
+         const auto [tick, held] = split_tick(value, "--pause");
+         o.pauses.emplace_back(tick, parse_tick(held, "--pause"));
+     }},
+    {"hashes", "FILE",
+     "one line per pass: tick timer_ticks scene_index scene_beat hash\n"
+     "(headless)",
+     [](Options& o, std::string_view name) { o.hashes_path = file_name("hashes", name); }},
+    {"screen-at", "TICK:FILE",
+     "after the pass of TICK write FILE.png as the VGA shows it (720x400),\n"
+     "any other name the 4000-byte text page (headless, repeatable)",
+     [](Options& o, std::string_view value) {
+         const auto [tick, file] = split_tick(value, "--screen-at");
+         if (file.empty()) throw Refusal{"--screen-at needs a file name after the tick"};
+         o.screens.emplace_back(tick, std::string(file));
+     }},
+    {"wav", "FILE", "the music as 16-bit PCM WAV at 49716 Hz",
+     [](Options& o, std::string_view name) { o.wav_path = file_name("wav", name); }},
+    {"opl-capture", "FILE", "every FM register write, as .dro or .raw by the file's extension",
+     [](Options& o, std::string_view name) {
+         o.capture_path = file_name("opl-capture", name);
+         if (!o.capture_path.ends_with(".dro") && !o.capture_path.ends_with(".raw"))
+             throw Refusal{"--opl-capture: the file name must end in .dro or .raw"};
+     }},
+    {"video", "FILE",
+     "the show as a video file with its sound: .mp4 (H.264, AAC), .webm\n"
+     "(VP9, Opus) or .mkv (lossless FFV1, FLAC); a frame per tick at\n"
+     "800x600, a chapter per scene, progress on stderr. Runs headless,\n"
+     "--sound on unless told otherwise; --ticks and --key apply",
+     [](Options& o, std::string_view name) { o.video_path = file_name("video", name); }},
+    {"video-fps", "60", "60 frames a second instead of the show's 72.8",
+     [](Options& o, std::string_view rate) {
+         if (rate != "60") throw Refusal{"--video-fps takes 60, not '" + std::string(rate) + "'"};
+         o.video_60_fps = true;
+         o.video_tuned = true;
+     }},
+    {"video-scale", "2", "1600x1200 instead of 800x600",
+     [](Options& o, std::string_view scale) {
+         if (scale != "1" && scale != "2")
+             throw Refusal{"--video-scale takes 1 or 2, not '" + std::string(scale) + "'"};
+         o.video_scale = scale[0] - '0';
+         o.video_tuned = true;
+     }},
+    {"version", nullptr, "the program's version, and its libraries' as built and as loaded",
+     [](Options& o, std::string_view) { o.version = true; }},
+    {"help", nullptr, "this text", [](Options& o, std::string_view) { o.help = true; }},
+};
+
+constexpr std::size_t help_column = 25;
+
+std::string help_text() {
+    std::string text =
+        "usage: intro [options]\n"
+        "Plays the show in this terminal; ESC ends it, any other key skips ahead.\n"
+        "Files are written under a temporary name beside them and named when whole. Exit\n"
+        "status 2: the command line cannot be followed, a file cannot be created, nothing was\n"
+        "played; 1: an output or the terminal failed. An option may be shortened to any\n"
+        "prefix that names it alone, and take its value as --option=VALUE.\n"
+        "\n";
+    for (const OptionRule& rule : option_rules) {
+        std::string lead = std::string("  --") + rule.name + (rule.argument ? std::string(" ") + rule.argument : "");
+        lead.resize(std::max(lead.size() + 1, help_column), ' ');
+        std::string_view help = rule.help;
+        for (bool first = true; !help.empty(); first = false) {
+            const auto line_end = help.find('\n');
+            text += (first ? lead : std::string(help_column, ' ')) + std::string(help.substr(0, line_end)) + "\n";
+            help = line_end == std::string_view::npos ? std::string_view{} : help.substr(line_end + 1);
         }
     }
-    if (video_tuned && options.video_path.empty()) throw Refusal{"--video-fps and --video-scale need --video"};
+    return text;
+}
+
+// The options a long-option name given on the command line may stand for.
+std::vector<const OptionRule*> rules_named(std::string_view given) {
+    const std::string_view name = given.substr(0, given.find('='));
+    std::vector<const OptionRule*> found;
+    for (const OptionRule& rule : option_rules) {
+        if (name == rule.name) return {&rule};
+        if (std::string_view(rule.name).starts_with(name)) found.push_back(&rule);
+    }
+    return found;
+}
+
+// What getopt_long could not take, said in one line.
+Refusal refusal_for(std::string_view given, bool value_missing) {
+    if (!given.starts_with("--")) return {"unknown option '" + std::string(given) + "' (options are long: --name)"};
+    const std::vector<const OptionRule*> rules = rules_named(given.substr(2));
+    if (rules.empty()) return {"unknown option '" + std::string(given) + "'"};
+    if (rules.size() > 1) {
+        std::string names;
+        for (const OptionRule* rule : rules) names += std::string(names.empty() ? "" : ", ") + "--" + rule->name;
+        return {"'" + std::string(given) + "' could be " + names};
+    }
+    if (value_missing) return {std::string("--") + rules.front()->name + " needs a value"};
+    return {std::string("--") + rules.front()->name + " takes no value"};
+}
+
+void read_options(int argc, const char* const* argv, Options& options) {
+    std::vector<option> long_options;
+    for (const OptionRule& rule : option_rules)
+        long_options.push_back({rule.name, rule.argument ? required_argument : no_argument, nullptr,
+                                static_cast<int>(&rule - option_rules)});
+    long_options.push_back({nullptr, 0, nullptr, 0});
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(const_cast<char*>(argv[i]));
+    arguments.push_back(nullptr);
+    // Messages are ours; "+": the first word that is no option ends them, as
+    // "--" does.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        int index = -1;
+        const int found = ::getopt_long(argc, arguments.data(), "+:", long_options.data(), &index);
+        if (found == -1) break;
+        if (found == '?' || found == ':') throw refusal_for(arguments[static_cast<std::size_t>(optind - 1)], found == ':');
+        const OptionRule& rule = option_rules[found];
+        rule.read(options, rule.argument ? std::string_view(optarg) : std::string_view{});
+    }
+    if (optind < argc) throw Refusal{"unexpected argument '" + std::string(argv[optind]) + "'"};
+    if (options.video_tuned && options.video_path.empty()) throw Refusal{"--video-fps and --video-scale need --video"};
     // A video is made on the virtual clock, and with the music unless told.
     if (!options.video_path.empty()) {
         options.headless = true;
         if (!options.sound_answer) options.sound_answer = '1';
     }
-    const bool virtual_clock_only = options.stop_after_tick || !options.keys.empty() ||
+    const bool virtual_clock_only = options.stop_after_tick || !options.keys.empty() || !options.pauses.empty() ||
                                     !options.screens.empty() || !options.hashes_path.empty();
-    if (virtual_clock_only && !options.headless) throw Refusal{"--ticks, --key, --hashes and --screen-at need --headless"};
+    if (virtual_clock_only && !options.headless)
+        throw Refusal{"--ticks, --key, --pause, --hashes and --screen-at need --headless"};
+    if (options.paused && !options.window) throw Refusal{"--paused needs --window"};
     if (options.window && (options.headless || options.colours))
         throw Refusal{"--window cannot be combined with --headless or --colors"};
     if (options.headless && !options.sound_answer) throw Refusal{"--headless needs --sound on or --sound off"};
@@ -258,6 +276,8 @@ void read_options(int argc, const char* const* argv, Options& options) {
 }
 
 }  // namespace
+
+const std::string usage = help_text();
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& complaint) {
     options = Options{};

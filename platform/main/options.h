@@ -28,12 +28,16 @@ struct Options {
     std::string video_path;    // a headless run into this file
     bool video_60_fps = false; // else a frame per tick
     int video_scale = 1;       // 1: 800x600, 2: 1600x1200
+    bool video_tuned = false;  // a --video-... option was given
+    bool paused = false;       // the window opens paused
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pauses;  // (tick, ticks held), headless
     bool help = false;
+    bool version = false;
     bool list_scenes = false;  // --scenes
 };
 
 // What --help prints.
-extern const char* const usage;
+extern const std::string usage;
 
 // Reads the arguments after the program's name into `options`. Returns false
 // with a one-line complaint when they cannot be followed.

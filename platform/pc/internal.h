@@ -7,6 +7,7 @@ const Backend& backend();
 void reset_console();
 void reset_video();
 void reset_ports();
+void reset_timer_chip();  // the interval timer and its listener; the devices stay
 void reset_interrupts();
 void end_of_interrupt();
 }  // namespace intro::host

@@ -56,9 +56,9 @@ bool raise_timer_interrupt() {
         std::lock_guard<std::mutex> cpu(interrupt_flag);
         if (!timer_in_service && vectors[timer_vector]) {
             timer_in_service = true;
-            last_interrupt_ns.store(static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                    .count()));
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            last_interrupt_ns.store(
+                static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             timer_clocks.fetch_add(timer_divisor());
             vectors[timer_vector]();
             interrupts_taken.fetch_add(1);
@@ -89,6 +89,13 @@ void reset_interrupts() {
 void reset_machine() {
     reset_interrupts();
     reset_ports();
+    reset_video();
+    reset_console();
+}
+
+void power_cycle_machine() {
+    reset_interrupts();
+    reset_timer_chip();
     reset_video();
     reset_console();
 }

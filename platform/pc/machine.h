@@ -14,7 +14,7 @@ struct Backend {
     // set_text_mode ran: the backend takes the screen over from the console.
     void (*enter_text_mode)();
 };
-void install_backend(const Backend& backend);
+void install_backend(const Backend& chosen);
 // Until one is installed, console text and the screen go nowhere and reading
 // the keyboard ends the run with this status and a message on stderr.
 constexpr int no_backend_exit_status = 70;
@@ -25,14 +25,9 @@ bool blink_disabled();
 std::uint8_t cursor_column();  // 1-based, as place_cursor took it
 std::uint8_t cursor_row();
 
-// The interval timer's channel 0, input clock 105/88 MHz (1,193,181.8 Hz).
-constexpr std::uint64_t pit_clock_numerator_hz = 105'000'000;
-constexpr std::uint64_t pit_clock_denominator = 88;
-// The divisor last programmed, 1 ... 65536 (a written 0 means 65536).
+// The interval timer's channel 0 (its clock: timebase.h). The divisor last
+// programmed, 1 ... 65536 (a written 0 means 65536).
 std::uint32_t timer_divisor();
-// Nanoseconds from the start of tick period 0 to the end of period `ticks`
-// at `divisor`: exact integer arithmetic, so deadlines never drift.
-std::uint64_t timer_elapsed_ns(std::uint64_t ticks, std::uint32_t divisor);
 // Called (from port_write, so with interrupts disabled) whenever a new
 // divisor is complete.
 void on_timer_reprogrammed(void (*listener)());
@@ -71,11 +66,15 @@ void detach_fm_device();
 
 // Sees every port access, in order; for tests and captures.
 using PortObserver = void (*)(bool is_write, std::uint16_t port, std::uint8_t value);
-void set_port_observer(PortObserver observer);
+void set_port_observer(PortObserver chosen);
 
 // Power-on state: BIOS handler in vector 8, timer at 18.2 Hz, no backend
 // and no listeners, empty text page. For tests that run the machine more
 // than once.
 void reset_machine();
+// The PC switched off and on with its cards left in: as reset_machine, but
+// the FM device and the port observer stay attached. The host installs its
+// backend and its listeners again.
+void power_cycle_machine();
 
 }  // namespace intro::host

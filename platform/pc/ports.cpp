@@ -42,22 +42,19 @@ void write_timer_channel0(std::uint8_t value) {
 
 std::uint32_t timer_divisor() { return divisor.load(); }
 
-std::uint64_t timer_elapsed_ns(std::uint64_t ticks, std::uint32_t timer_divisor) {
-    // One tick lasts divisor * 88 / 105 microseconds. The product passes 2^64
-    // after about three minutes of ticks, so it is taken in 128 bits.
-    const unsigned __int128 clocks = static_cast<unsigned __int128>(ticks) * timer_divisor;
-    return static_cast<std::uint64_t>(clocks * pit_clock_denominator * 1'000'000'000 / pit_clock_numerator_hz);
-}
-
 void on_timer_reprogrammed(void (*listener)()) { reprogrammed_listener = listener; }
 void attach_fm_device(const PortDevice& device) { fm_device = device; }
 void detach_fm_device() { fm_device = {nullptr, nullptr}; }
 void set_port_observer(PortObserver chosen) { observer = chosen; }
 
-void reset_ports() {
+void reset_timer_chip() {
     pit = TimerChip{};
     divisor.store(65536);
     reprogrammed_listener = nullptr;
+}
+
+void reset_ports() {
+    reset_timer_chip();
     fm_device = {nullptr, nullptr};
     observer = nullptr;
 }
@@ -82,8 +79,7 @@ void port_write(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t port_read(std::uint16_t port) {
     std::uint8_t value = 0xFF;
-    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read)
-        value = host::fm_device.read(port);
+    if ((port == fm_address_port || port == fm_data_port) && host::fm_device.read) value = host::fm_device.read(port);
     if (host::observer) host::observer(false, port, value);
     return value;
 }

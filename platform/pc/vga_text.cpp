@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <cstring>
-#include <numeric>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -19,8 +19,9 @@ constexpr int cursor_last_line = 14;
 template <typename Pixel>
 constexpr std::array<std::array<Pixel, 8>, 256> make_dot_masks() {
     std::array<std::array<Pixel, 8>, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+    for (std::size_t bits = 0; bits < 256; ++bits)
+        for (std::size_t x = 0; x < 8; ++x)
+            masks[bits][x] = (bits >> (7 - x)) & 1 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
     return masks;
 }
 template <typename Pixel>
@@ -54,8 +55,9 @@ CellLook<Pixel> look_of(TextCell cell, bool blink_enabled, bool characters_lit, 
         if ((attribute & 0x80) && !characters_lit) foreground = background;
     }
     const Pixel fore = colours[foreground], back = colours[background];
-    return {vga_font[cell.character], (cell.character & 0xE0) == 0xC0, fore, back, repeated(back),
-            repeated(static_cast<Pixel>(fore ^ back))};
+    const bool line_graphics = (cell.character & 0xE0) == 0xC0;
+    const Word difference = repeated(static_cast<Pixel>(fore ^ back));
+    return {vga_font[cell.character], line_graphics, fore, back, repeated(back), difference};
 }
 
 // Both outputs share this walk; only the pixel type and colour table differ.
@@ -69,14 +71,15 @@ void render(const VgaScreen& screen, VgaPhase phase, const Pixel* colours, std::
                 look_of(screen.cells[row * text_columns + column], screen.blink_enabled, phase.characters_lit, colours);
         const bool cursor_here = phase.cursor_lit && screen.cursor_row == row && screen.cursor_column >= 0 &&
                                  screen.cursor_column < text_columns;
-        for (int line = 0; line < vga_cell_height; ++line) {
-            auto* const line_start = reinterpret_cast<Pixel*>(first_line + (row * vga_cell_height + line) * pitch_bytes);
+        for (std::size_t line = 0; line < vga_cell_height; ++line) {
+            const std::size_t scan_line = static_cast<std::size_t>(row) * vga_cell_height + line;
+            auto* const line_start = reinterpret_cast<Pixel*>(first_line + scan_line * pitch_bytes);
             Pixel* out = line_start;
             for (const CellLook<Pixel>& look : looks) {
                 const std::uint8_t bits = look.glyph[line];
                 const Pixel* const mask = dot_masks<Pixel>[bits].data();
                 for (int x = 0; x < 8; x += pixels_per_word<Pixel>) {
-                    Word dots;
+                    Word dots = 0;
                     std::memcpy(&dots, mask + x, sizeof dots);
                     dots = look.background_word ^ (dots & look.difference_word);
                     std::memcpy(out + x, &dots, sizeof dots);
@@ -98,19 +101,16 @@ constexpr std::uint8_t identity_indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 
 }  // namespace
 
-VgaScreen vga_screen_now() {
-    return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()};
-}
+VgaScreen vga_screen_now() { return {text_memory, cursor_column() - 1, cursor_row() - 1, !blink_disabled()}; }
 
 std::uint64_t vga_frames_at(std::uint64_t elapsed_ns) {
-    // frames = ns * clock / (dots * 1e9), the fraction reduced and the time
-    // split into whole periods so that no product overflows.
-    constexpr std::uint64_t ns_per_second = 1'000'000'000;
-    constexpr std::uint64_t common = std::gcd(vga_dot_clock_hz, vga_dots_per_frame);
-    constexpr std::uint64_t frames_per_period = vga_dot_clock_hz / common;
-    constexpr std::uint64_t period_ns = vga_dots_per_frame / common * ns_per_second;
-    static_assert(period_ns <= UINT64_MAX / frames_per_period);
-    return elapsed_ns / period_ns * frames_per_period + elapsed_ns % period_ns * frames_per_period / period_ns;
+    return scale_exactly(elapsed_ns, vga_dot_clock_hz, vga_dots_per_frame * ns_per_second, Rounding::down);
+}
+
+std::uint64_t vga_next_blink_turn_ns(std::uint64_t elapsed_ns) {
+    // Every blink the card has is a whole number of cursor periods.
+    const std::uint64_t turn = (vga_frames_at(elapsed_ns) / vga_cursor_blink_frames + 1) * vga_cursor_blink_frames;
+    return scale_exactly(turn, vga_dots_per_frame * ns_per_second, vga_dot_clock_hz, Rounding::up);
 }
 
 VgaPhase vga_phase_at(std::uint64_t elapsed_ns) {
@@ -124,7 +124,7 @@ void render_vga_indices(const VgaScreen& screen, VgaPhase phase, std::uint8_t* p
 
 VgaColours32 vga_colours_xrgb8888() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | std::uint32_t{vga_palette[i].red} << 16 | std::uint32_t{vga_palette[i].green} << 8 |
                      vga_palette[i].blue;
     return colours;
@@ -132,7 +132,7 @@ VgaColours32 vga_colours_xrgb8888() {
 
 VgaColours32 vga_colours_rgba_bytes() {
     VgaColours32 colours{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         const std::uint32_t r = vga_palette[i].red, g = vga_palette[i].green, b = vga_palette[i].blue, a = 0xFF;
         colours[i] = std::endian::native == std::endian::little ? r | g << 8 | b << 16 | a << 24
                                                                 : r << 24 | g << 16 | b << 8 | a;

@@ -43,8 +43,8 @@ namespace intro::host {
 
 constexpr int vga_cell_width = 9;
 constexpr int vga_cell_height = 16;
-constexpr int vga_width = text_columns * vga_cell_width;   // 720
-constexpr int vga_height = text_rows * vga_cell_height;    // 400
+constexpr int vga_width = text_columns * vga_cell_width;  // 720
+constexpr int vga_height = text_rows * vga_cell_height;   // 400
 
 // The character generator: glyph c, scan line n is vga_font[c][n], bit 7 the
 // leftmost pixel. Generated at build time (tools/font).
@@ -79,6 +79,9 @@ constexpr int vga_character_blink_frames = 16;  // on 16 frames, off 16
 std::uint64_t vga_frames_at(std::uint64_t elapsed_ns);
 // Both cycles start lit at 0.
 VgaPhase vga_phase_at(std::uint64_t elapsed_ns);
+// The first nanosecond after elapsed_ns at which the cursor or the
+// characters turn on or off.
+std::uint64_t vga_next_blink_turn_ns(std::uint64_t elapsed_ns);
 
 // The frame as palette indices 0-15, one byte a pixel; pitch counts bytes
 // from one scan line to the next (at least vga_width).

@@ -1,7 +1,7 @@
 #include "platform/video.h"
 
-#include "platform/pc/machine.h"
 #include "platform/pc/internal.h"
+#include "platform/pc/machine.h"
 
 namespace intro {
 

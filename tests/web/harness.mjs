@@ -44,20 +44,38 @@ const contentTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves the page's folder as any static web server would; resolves with
-// the server and its address.
+// Serves the page's folder as a static web server set up as the README says
+// would: each file's precompressed .br or .gz where the browser takes it,
+// and the hashed names kept for a year. Resolves with the server, its
+// address and the names asked for, in order.
 export async function servePage() {
   const root = path.resolve(pageDir());
+  const requested = [];
   const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
     const file = path.resolve(root, `.${name === '/' ? '/index.html' : name}`);
+    requested.push(name);
     try {
       if (!file.startsWith(root + path.sep)) throw new Error('outside the page');
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream' });
+      const accepted = request.headers['accept-encoding'] || '';
+      const headers = {
+        'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': path.basename(file) === 'index.html' ? 'no-cache' : 'public, max-age=31536000, immutable',
+        Vary: 'Accept-Encoding',
+      };
+      let body = null;
+      for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+        if (body || !accepted.includes(encoding)) continue;
+        body = await readFile(file + suffix).catch(() => null);
+        if (body) headers['Content-Encoding'] = encoding;
+      }
+      body ??= await readFile(file);
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -65,7 +83,7 @@ export async function servePage() {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  return { server, url: `http://127.0.0.1:${server.address().port}/`, requested };
 }
 
 export function launchChromium() {
@@ -96,7 +114,8 @@ export async function openPage(browser, url, query = '') {
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url + query);
   // The prompt is up once the program waits for the answer.
-  await page.waitForFunction(() => window.introTest && introTest.passes && document.getElementById('answers'));
+  await page.waitForFunction(() => window.introTest);
+  await page.evaluate(() => introTest.running);
   await page.waitForFunction(() => atob(introTest.cells()).includes('>'));
   return { page, errors };
 }

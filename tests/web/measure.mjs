@@ -2,10 +2,9 @@
 // answer to the first frame, the CPU while the show plays with music, and
 // the virtual clock's speed against the native headless run. A measurement,
 // not a test: run it with `cmake --build build/web --target page_figures`.
-import { mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { gzipSync } from 'node:zlib';
 
 import { launchChromium, openPage, pageDir, runNative, servePage } from './harness.mjs';
 
@@ -64,14 +63,27 @@ const site = await servePage();
 console.log('| figure | value |');
 console.log('|---|---|');
 
-// The download: every file of the folder, as sent and gzipped.
-const files = readdirSync(pageDir()).filter((file) => statSync(path.join(pageDir(), file)).isFile());
-const loaded = ['index.html', 'page.css', 'fm_output.js', 'intro.js', 'intro.wasm', 'page.js'];
-const size = (list, pack) => list.reduce((sum, file) => sum + pack(readFileSync(path.join(pageDir(), file))).length, 0);
+// The download: every file of the folder, and what one visit asks for
+// (with music), as the files are and as their .br and .gz are sent.
+const folder = (file) => path.join(pageDir(), file);
+const files = readdirSync(pageDir()).filter((file) => statSync(folder(file)).isFile() && !/\.(br|gz)$/.test(file));
+const sizes = (list, suffix) => list.reduce((sum, file) => {
+  const packed = `${folder(file)}${suffix}`;
+  return sum + statSync(suffix && existsSync(packed) ? packed : folder(file)).size;
+}, 0);
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
-row('all files of the page', `${kb(size(files, (b) => b))} (gzip: ${kb(size(files, (b) => gzipSync(b, { level: 9 })))})`);
-row('what a visit loads', `${kb(size(loaded, (b) => b))} (gzip: ${kb(size(loaded, (b) => gzipSync(b, { level: 9 })))})`);
-for (const file of loaded) row(`  ${file}`, kb(readFileSync(path.join(pageDir(), file)).length));
+const weights = (list) => `${kb(sizes(list, ''))} (brotli: ${kb(sizes(list, '.br'))}, gzip: ${kb(sizes(list, '.gz'))})`;
+row('all files of the page', weights(files));
+row('  of them the preview picture', kb(sizes(files.filter((file) => file.startsWith('preview.')), '')));
+{
+  const { page } = await openPage(browser, site.url);
+  await page.keyboard.press('1');
+  await page.waitForFunction(() => (introTest.sound()?.played ?? 0) > 0);
+  await page.close();
+  const visited = [...new Set(site.requested.map((name) => (name === '/' ? 'index.html' : name.slice(1))))];
+  row('what a visit loads', weights(visited));
+  for (const file of visited) row(`  ${file}`, `${kb(sizes([file], ''))} (brotli: ${kb(sizes([file], '.br'))})`);
+}
 
 // From the answer to the first frame of the show on the canvas.
 for (const answer of ['1', '0']) {
@@ -129,7 +141,8 @@ for (const answer of ['1', '0']) {
   offsetsMs.sort((a, b) => a - b);
   const at = (share) => offsetsMs[Math.floor(share * (offsetsMs.length - 1))].toFixed(1);
   row('the sound ahead of the frame shown (min / median / max)', `${at(0)} / ${at(0.5)} / ${at(1)} ms`);
-    row('sound frames missed while playing', `${end[3].missed - start[3].missed} of ${end[3].played - start[3].played}`);
+  row('sound frames missed while playing', `${end[3].missed - start[3].missed} of ${end[3].played - start[3].played}`);
+  row('the show ahead of its sound (the lead), at 3 s and at 23 s', `${start[3].leadMs.toFixed(0)} / ${end[3].leadMs.toFixed(0)} ms`);
   await page.close();
 }
 

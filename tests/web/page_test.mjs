@@ -1,13 +1,17 @@
-// The built page in headless Chromium: the prompt on the DOS screen, the
-// answers by key and by button, the sound, ESC, fullscreen; and on the
-// virtual clock, frames equal to the native program's PNGs pixel for pixel,
-// the whole show's pass records equal to the golden runs', and the chip's
-// samples equal to the native WAV.
+// The built page in headless Chromium: its files as a site serves them, the
+// prompt on the DOS screen, the answers by key, by button and by a tap on a
+// slow line, the sound, ESC, fullscreen, the browser's keys and the keyboard
+// alone, what the page says of itself and where it cannot play, a phone's
+// screen; and on the virtual clock, frames equal to the native program's
+// PNGs pixel for pixel, the whole show's pass records equal to the golden
+// runs', and the chip's samples equal to the native WAV.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, statSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
   fnv1a32, goldenLines, launchChromium, openPage, pageDir, readPng, readPngBytes, runNative, servePage, wavSamples,
@@ -18,6 +22,8 @@ const vgaWidth = 720;
 const vgaHeight = 400;
 // A frame from each scene, and the last one.
 const frameTicks = [1500, 3500, 5800, 8000, 10600, 11512];
+// The frame that the page's preview picture shows.
+const previewTick = 3000;
 // The golden run with keys (tests/golden/README.md): an extended key (0 and
 // the scan code of the up arrow, "H") at tick 100, then "x" at each tick;
 // here one of them is "ä", code page 437's 0x84, which skips the same.
@@ -31,7 +37,7 @@ before(async () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'intro-page-'));
   native.wav = path.join(dir, 'show.wav');
   native.png = (tick) => path.join(dir, `${tick}.png`);
-  const screens = frameTicks.flatMap((tick) => ['--screen-at', `${tick}:${native.png(tick)}`]);
+  const screens = [...frameTicks, previewTick].flatMap((tick) => ['--screen-at', `${tick}:${native.png(tick)}`]);
   [browser, site] = await Promise.all([
     launchChromium(),
     servePage(),
@@ -97,12 +103,42 @@ function assertViewShowsFrame(view, frame) {
   }
 }
 
-test('the page is static files of a few hundred kilobytes', () => {
+// A file of the site as it is served: NAME.HASH.EXT, where HASH is the first
+// 8 hex digits of its content's SHA-256, or index.html.
+function servedName(file) {
+  if (file === 'index.html') return file;
+  const match = /^(.+)\.([0-9a-f]{8})(\.[a-z]+)$/.exec(file);
+  assert.ok(match, `${file} carries no hash`);
+  const bytes = readFileSync(path.join(pageDir(), file));
+  assert.equal(match[2], createHash('sha256').update(bytes).digest('hex').slice(0, 8), `${file}: not its content's hash`);
+  return match[1] + match[3];
+}
+
+test('the page is static files of a few hundred kilobytes, named by their content, beside their .br and .gz', () => {
   const files = readdirSync(pageDir());
-  for (const file of ['index.html', 'intro.js', 'intro.wasm', 'page.js', 'page.css', 'fm_output.js', 'notices.txt']) {
-    assert.ok(files.includes(file), `${file} is missing`);
+  const served = files.filter((file) => !/\.(br|gz)$/.test(file));
+  const names = served.map(servedName);
+  for (const file of ['index.html', 'intro.js', 'intro.wasm', 'page.js', 'page.css', 'fm_output.js', 'notices.txt',
+    'LGPL-2.1.txt', 'manifest.webmanifest', 'preview.png', 'icon-32.png']) {
+    assert.ok(names.includes(file), `${file} is missing`);
   }
-  const total = files.reduce((sum, file) => sum + statSync(path.join(pageDir(), file)).size, 0);
+  const pictures = served.filter((file) => file.endsWith('.png'));
+  const texts = served.filter((file) => /\.(html|js|css|webmanifest)$/.test(file));
+  for (const file of served) {
+    const bytes = readFileSync(path.join(pageDir(), file));
+    if (!pictures.includes(file)) {
+      assert.ok(brotliDecompressSync(readFileSync(path.join(pageDir(), `${file}.br`))).equals(bytes), `${file}.br`);
+      assert.ok(gunzipSync(readFileSync(path.join(pageDir(), `${file}.gz`))).equals(bytes), `${file}.gz`);
+    }
+    // Every file of the site that it names is there, by its hashed name.
+    if (texts.includes(file)) {
+      for (const [, named] of bytes.toString().matchAll(/["'](\.\/[^"']*\.(?:html|js|css|wasm|png|txt|webmanifest))["']/g)) {
+        assert.ok(served.includes(named.slice(2)), `${file} names ${named}, which is not there`);
+      }
+    }
+  }
+  const total = served.filter((file) => !pictures.includes(file))
+    .reduce((sum, file) => sum + statSync(path.join(pageDir(), file)).size, 0);
   assert.ok(total < 300 * 1024, `${total} bytes`);
 });
 
@@ -121,6 +157,9 @@ test('the prompt: the notice on the DOS screen at 4:3, and the answers as button
   assertFourByThree(await page.evaluate(() => introTest.shown()));
   const buttons = await page.locator('#answers button').allTextContents();
   assert.deepEqual(buttons, ['[1] Soundblaster/Adlib', '[0] Ei ääntä']);
+  // Beside them, once, the note for viewers sensitive to flashing pictures.
+  assert.match(await page.locator('#flashing:visible').textContent(), /flashing lights .* photosensitive epilepsy/s);
+  assert.doesNotMatch(await page.evaluate(() => document.body.innerText), /needs JavaScript/);
   // Other keys are consumed silently: the prompt stays.
   await page.keyboard.press('2');
   await page.keyboard.press('Escape');
@@ -145,6 +184,7 @@ test('"1" starts the show with its sound; ESC ends it', async () => {
   const cells = bytes(await page.evaluate(() => introTest.cells()));
   for (let i = 0; i < cells.length; i += 2) assert.equal(cells[i], 0xdf, `cell ${i / 2}`);
   assert.equal(await page.locator('#answers').isHidden(), true);
+  assert.equal(await page.locator('#flashing').isHidden(), true);
   await page.keyboard.press('Escape');
   await page.evaluate(() => introTest.ended);
   assert.match(await page.locator('#status').textContent(), /ended/);
@@ -180,8 +220,210 @@ test('the button "0" answers without sound, and fullscreen keeps 4:3', async () 
   assertFourByThree(full);
   const screenSize = await page.evaluate(() => [innerWidth, innerHeight]);
   assert.ok(Math.abs(full[0] - Math.min(screenSize[0], (screenSize[1] * 4) / 3)) < 1, `${full} in ${screenSize}`);
+  // In fullscreen ESC leaves fullscreen and the show goes on; the next ESC
+  // is the show's.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  const clock = await page.evaluate(() => introTest.frameClock());
+  await page.waitForFunction((from) => introTest.frameClock() > from, clock);
+  assert.equal(await page.evaluate(() => introTest.measures.endedMs), null);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => introTest.ended);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// The keydown events that reached the window (after the page's own
+// listener), with whether the page took them from the browser.
+async function recordKeys(page) {
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener('keydown', (event) => keysSeen.push([event.key, event.defaultPrevented]));
+  });
+}
+
+test('Tab walks the controls with a visible focus ring, the browser keeps its keys, the keyboard alone answers', async () => {
+  const { page, errors } = await openPage(browser, site.url);
+  // From the start of the page, Tab reaches every control in turn, and each
+  // shows that it has the focus.
+  const focused = [];
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press('Tab');
+    focused.push(await page.evaluate(() => {
+      const style = getComputedStyle(document.activeElement);
+      return [document.activeElement.textContent, style.outlineStyle, parseFloat(style.outlineWidth)];
+    }));
+  }
+  assert.deepEqual(focused.map(([text]) => text),
+    ['[1] Soundblaster/Adlib', '[0] Ei ääntä', 'Fullscreen', 'Third-party notices', 'LGPL 2.1']);
+  for (const [text, style, width] of focused) assert.ok(style !== 'none' && width >= 2, `${text}: ${style} ${width}px`);
+  for (let i = 0; i < 3; i++) await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '[0] Ei ääntä');
+  // The browser's keys reach it; the show's (a character, ESC) are taken.
+  await recordKeys(page);
+  for (const key of ['Tab', 'Shift+Tab', 'F5', 'F12', 'Control+KeyR', 'x', 'Escape']) await page.keyboard.press(key);
+  await page.waitForFunction(() => keysSeen.at(-1)?.[0] === 'Escape');
+  assert.deepEqual((await page.evaluate(() => keysSeen)).filter(([key]) => key !== 'Control' && key !== 'Shift'),
+    [['Tab', false], ['Tab', false], ['F5', false], ['F12', false], ['r', false], ['x', true], ['Escape', true]]);
+  // Enter presses the focused answer.
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '[0] Ei ääntä');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => introTest.measures.firstFrameMs !== null);
+  assert.equal(await page.evaluate(() => introTest.sound()), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the page says what it is: English, the answers Finnish, a title, a description, icons, a preview', async () => {
+  const { page, errors } = await openPage(browser, site.url);
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  assert.equal(await page.locator('#answers').getAttribute('lang'), 'fi');
+  const title = await page.title();
+  assert.match(title, /DOS .*intro/);
+  const meta = (selector) => page.locator(`meta[${selector}]`).getAttribute('content');
+  const description = await meta('name="description"');
+  assert.ok(description.length >= 50 && description.length <= 200, description);
+  assert.equal(await meta('name="twitter:card"'), 'summary_large_image');
+  for (const tag of ['property="og:title"', 'property="og:description"', 'property="og:image:alt"']) {
+    assert.ok((await meta(tag)).length > 10, tag);
+  }
+  // The preview is the show's frame at tick 3000 at 4:3: each of its 80x50
+  // pixels a block of 15x18.
+  const file = (url) => path.join(pageDir(), url.replace(/^\.\//, ''));
+  assert.equal(await meta('name="twitter:image"'), await meta('property="og:image"'));
+  const preview = readPng(file(await meta('property="og:image"')));
+  assert.deepEqual([preview.width, preview.height], [1200, 900]);
+  const frame = readPng(native.png(previewTick));
+  for (let y = 0; y < 50; y++) {
+    for (let x = 0; x < 80; x++) {
+      const shown = preview.data.readUInt32LE(((y * 18 + 9) * 1200 + x * 15 + 7) * 4);
+      assert.equal(shown, frame.data.readUInt32LE(((y * 8 + 4) * vgaWidth + x * 9 + 4) * 4), `pixel ${x},${y}`);
+    }
+  }
+  // The icons are there at the sizes they are named with.
+  const manifest = JSON.parse(readFileSync(file(await page.locator('link[rel="manifest"]').getAttribute('href'))));
+  assert.equal(manifest.display, 'fullscreen');
+  const icons = await page.locator('link[rel~="icon"], link[rel="apple-touch-icon"]').evaluateAll(
+    (links) => links.map((link) => ({ src: link.getAttribute('href'), sizes: link.getAttribute('sizes') })));
+  icons.push(...manifest.icons);
+  assert.ok(icons.length >= 5);
+  for (const { src, sizes } of icons) {
+    const icon = readPng(file(src));
+    assert.equal(`${icon.width}x${icon.height}`, sizes, src);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('with JavaScript off, without WebAssembly, or opened as a file, the page says so in plain words', async () => {
+  const noScript = await browser.newContext({ javaScriptEnabled: false });
+  const page = await noScript.newPage();
+  await page.goto(site.url);
+  assert.match(await page.evaluate(() => document.body.innerText), /^This page plays .* it needs JavaScript/);
+  assert.equal(await page.locator('#answers').isVisible(), false);
+  await noScript.close();
+
+  const noWasm = await browser.newContext();
+  await noWasm.addInitScript(() => delete globalThis.WebAssembly);
+  const withoutWasm = await noWasm.newPage();
+  await withoutWasm.goto(site.url);
+  await withoutWasm.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.match(await withoutWasm.locator('#status').textContent(), /^This browser cannot run WebAssembly/);
+  await noWasm.close();
+
+  const asFile = await browser.newPage();
+  await asFile.goto(`file://${path.resolve(pageDir(), 'index.html')}`);
+  assert.match(await asFile.locator('#status').textContent(), /has to be served .*python3 -m http\.server/);
+  await asFile.close();
+});
+
+test('on a slow line, an answer tapped before the program is there starts the show once it is', async () => {
+  // A server of its own, to see what one visit asks for.
+  const slowSite = await servePage();
+  const context = await browser.newContext({ viewport: { width: 412, height: 800 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => ['error', 'warning'].includes(message.type()) && errors.push(message.text()));
+  const session = await context.newCDPSession(page);
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 560, downloadThroughput: 180000, uploadThroughput: 180000 });
+  // The program is held back until the answer has been tapped.
+  let tapped;
+  const answered = new Promise((resolve) => {
+    tapped = resolve;
+  });
+  await page.route('**/intro.*.wasm', async (route) => {
+    await answered;
+    await route.continue();
+  });
+  await page.addInitScript(() => {
+    window.statusLines = [];
+    addEventListener('DOMContentLoaded', () => {
+      const status = document.getElementById('status');
+      new MutationObserver(() => statusLines.push(status.textContent)).observe(status, { childList: true });
+    });
+  });
+  await page.goto(slowSite.url, { waitUntil: 'commit' });
+  await page.locator('#answers button[data-key="1"]').tap();
+  // The tap answered, and its handler made the audio output, as browsers
+  // let only a gesture do.
+  assert.deepEqual(await page.evaluate(() => [introTest.measures.answerMs !== null, document.getElementById('answers').hidden,
+    introTest.sound() !== null]), [true, true, true]);
+  tapped();
+  await page.evaluate(() => introTest.running);
+  await page.waitForFunction((rate) => (introTest.sound()?.played ?? 0) > rate / 2, chipRate);
+  const cells = bytes(await page.evaluate(() => introTest.cells()));
+  for (let i = 0; i < cells.length; i += 2) assert.equal(cells[i], 0xdf, `cell ${i / 2}`);
+  // The progress line counted the program's bytes up to all of them, and
+  // said that the answer waits for it.
+  const lines = (await page.evaluate(() => statusLines)).filter((line) => line.startsWith('Loading'));
+  assert.ok(lines.length > 0);
+  const last = /^Loading the program: (\d+) of (\d+) kB; the show starts once it is here\.$/.exec(lines.at(-1));
+  assert.ok(last && last[1] === last[2], lines.at(-1));
+  // The program came once: its preload served the page's fetch.
+  assert.equal(slowSite.requested.filter((name) => name.endsWith('.wasm')).length, 1);
+  assert.deepEqual(errors, []);
+  await context.close();
+  slowSite.server.close();
+});
+
+test('on a phone upright the picture fills the width, sideways the height; controls a finger wide, nothing sideways', async () => {
+  const context = await browser.newContext(
+    { viewport: { width: 412, height: 800 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(site.url);
+  await page.evaluate(() => introTest.running);
+  await page.waitForFunction(() => atob(introTest.cells()).includes('>'));
+  const layout = () => page.evaluate(() => {
+    const view = document.getElementById('view').getBoundingClientRect();
+    const controls = [...document.querySelectorAll('#controls :is(button, a)')]
+      .map((control) => control.getBoundingClientRect()).filter((box) => box.width > 0);
+    return {
+      view: [view.left, view.top, view.width, view.height], controls: controls.map((box) => [box.left, box.top, box.width, box.height]),
+      scrollWidth: document.documentElement.scrollWidth, innerWidth, innerHeight,
+      rendering: getComputedStyle(document.getElementById('view')).imageRendering,
+    };
+  });
+  const upright = await layout();
+  assert.deepEqual(upright.view.slice(2).map(Math.round), [412, 309]);
+  assert.equal(upright.rendering, 'pixelated');
+  assert.ok(upright.scrollWidth <= upright.innerWidth, `${upright.scrollWidth} wide`);
+  for (const [left, top, width, height] of upright.controls) {
+    assert.ok(width >= 44 && height >= 44, `${width}x${height}`);
+    assert.ok(top >= upright.view[1] + upright.view[3], 'below the picture');
+    assert.ok(left >= 0 && left + width <= upright.innerWidth);
+  }
+  await page.setViewportSize({ width: 800, height: 412 });
+  await page.waitForFunction(() => Math.round(introTest.shown()[1]) === innerHeight);
+  const sideways = await layout();
+  assertFourByThree(sideways.view.slice(2));
+  assert.ok(sideways.scrollWidth <= sideways.innerWidth, `${sideways.scrollWidth} wide`);
+  for (const [left, , width, height] of sideways.controls) {
+    assert.ok(width >= 44 && height >= 44, `${width}x${height}`);
+    assert.ok(left >= sideways.view[0] + sideways.view[2], 'beside the picture');
+  }
+  await context.close();
 });
 
 test('on the virtual clock: frames equal the native PNGs, the passes the golden run, the sound the WAV', async (t) => {

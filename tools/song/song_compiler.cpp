@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int pattern_count = 6;
-constexpr int rows_per_pattern = 64;
-constexpr int channel_count = 4;
+constexpr std::size_t rows_per_pattern = 64;
+constexpr std::size_t channel_count = 4;
 constexpr int fnum_entries = 48;
 constexpr int instrument_count = 3;
 constexpr std::uint8_t none = 0xFF;
@@ -70,7 +70,7 @@ Cell parse_cell(const std::string& text) {
 // Each row is its two-digit number and four cells separated by "|".
 std::vector<Pattern> read_song(const std::string& path) {
     std::vector<Pattern> patterns;
-    int next_row = rows_per_pattern;
+    std::size_t next_row = rows_per_pattern;
     for (const source_text::Item& item : source_text::read_items(path)) {
         source_text::at_line(item.line);
         if (item.words.empty()) fail("a row starts with its number, not '|'");
@@ -85,12 +85,13 @@ std::vector<Pattern> read_song(const std::string& path) {
         }
         if (patterns.empty()) fail("row before the first pattern");
         if (next_row == rows_per_pattern) fail("more than 64 rows");
-        if (first.size() != 2 || std::atoi(first.c_str()) != next_row) fail("expected row " + std::to_string(next_row));
+        if (first.size() != 2 || static_cast<std::size_t>(std::atoi(first.c_str())) != next_row)
+            fail("expected row " + std::to_string(next_row));
         std::string rest;
         for (std::size_t w = 1; w < item.words.size(); ++w) rest += item.words[w] + " ";
         std::istringstream cells(rest);
         std::string cell_text;
-        int channel = 0;
+        std::size_t channel = 0;
         while (std::getline(cells, cell_text, '|')) {
             if (channel == channel_count) fail("more than four cells");
             patterns.back()[next_row][channel++] = parse_cell(cell_text);

@@ -13,7 +13,7 @@ namespace {
 std::string source_name;
 int line_number = 0;
 
-constexpr int bytes_per_line = 16;
+constexpr std::size_t bytes_per_line = 16;
 constexpr std::size_t widest_list_on_one_line = 20;  // bytes
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -43,9 +43,9 @@ std::size_t elements(const std::vector<int>& shape, std::size_t from) {
 
 // The list of shape[level] elements at `bytes`, on one line.
 void write_line_list(std::string& out, const std::uint8_t* bytes, const std::vector<int>& shape, std::size_t level) {
-    const std::size_t size = elements(shape, level + 1);
+    const std::size_t size = elements(shape, level + 1), count = static_cast<std::size_t>(shape[level]);
     out += "{";
-    for (int i = 0; i < shape[level]; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) out += ", ";
         if (level + 1 == shape.size()) out += hex_text(bytes[i]);
         else write_line_list(out, bytes + i * size, shape, level + 1);
@@ -62,13 +62,13 @@ void write_list(std::string& out, const std::uint8_t* bytes, const std::vector<i
         return;
     }
     const std::string inner = indent + "    ";
-    const std::size_t size = elements(shape, level + 1);
+    const std::size_t size = elements(shape, level + 1), count = static_cast<std::size_t>(shape[level]);
     out += "{\n";
-    for (int i = 0; i < shape[level]; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (level + 1 == shape.size()) {
             out += i % bytes_per_line == 0 ? inner : " ";
             out += hex_text(bytes[i]) + ",";
-            if (i % bytes_per_line == bytes_per_line - 1 || i + 1 == shape[level]) out += "\n";
+            if (i % bytes_per_line == bytes_per_line - 1 || i + 1 == count) out += "\n";
         } else {
             out += inner;
             write_list(out, bytes + i * size, shape, level + 1, inner);

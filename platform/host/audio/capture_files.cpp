@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -45,11 +46,6 @@ std::uint64_t most_common_phase(const std::vector<CapturedWrite>& writes) {
     return phase;
 }
 
-std::uint64_t clock_to_ms(std::uint64_t clock) {
-    const std::uint64_t scaled = clock * pit_clock_denominator * 1000;
-    return (scaled + pit_clock_numerator_hz / 2) / pit_clock_numerator_hz;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> raw_capture(const std::vector<CapturedWrite>& writes) {
@@ -88,11 +84,11 @@ std::vector<std::uint8_t> dro_capture(const std::vector<CapturedWrite>& writes) 
     code_of.fill(-1);
     std::vector<std::uint8_t> codemap;
     std::vector<std::uint8_t> pairs;
-    const std::uint64_t start_ms = writes.empty() ? 0 : clock_to_ms(writes.front().timer_clock);
+    const std::uint64_t start_ms = writes.empty() ? 0 : timer_clocks_to_ms(writes.front().timer_clock, Rounding::nearest);
     std::uint64_t now_ms = start_ms;
     for (const CapturedWrite& write : writes) {
         if (!implemented(write.reg)) continue;
-        for (std::uint64_t wait = clock_to_ms(write.timer_clock) - now_ms; wait > 0;) {
+        for (std::uint64_t wait = timer_clocks_to_ms(write.timer_clock, Rounding::nearest) - now_ms; wait > 0;) {
             if (wait >= 256) {
                 const std::uint64_t blocks = wait / 256 < 256 ? wait / 256 : 256;
                 pairs.insert(pairs.end(), {long_delay_code, static_cast<std::uint8_t>(blocks - 1)});
@@ -102,7 +98,7 @@ std::vector<std::uint8_t> dro_capture(const std::vector<CapturedWrite>& writes) 
                 wait = 0;
             }
         }
-        now_ms = clock_to_ms(write.timer_clock);
+        now_ms = timer_clocks_to_ms(write.timer_clock, Rounding::nearest);
         if (code_of[write.reg] < 0) {
             code_of[write.reg] = static_cast<int>(codemap.size());
             codemap.push_back(write.reg);

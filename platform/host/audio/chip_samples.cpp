@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/host/audio/fm_ports.h"
+#include "platform/host/show_clock.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -39,7 +41,7 @@ void move_over(ChipSamples& sound, std::uint64_t end_sample) {
 }  // namespace
 
 std::uint64_t chip_sample_of_show_tick(std::uint64_t tick) {
-    return (timer_clock_of_show_tick(tick) + timer_clocks_per_opl_sample - 1) / timer_clocks_per_opl_sample;
+    return chip_sample_at(timer_clock_of_show_tick(tick), Rounding::up);
 }
 
 void chip_samples_reset(ChipSamples& sound, std::uint64_t first_kept) {
@@ -58,7 +60,7 @@ void chip_samples_render_to(ChipSamples& sound, std::uint64_t end_sample, ChipSa
 
 void chip_samples_write(ChipSamples& sound, std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value,
                         ChipSamplesOut out) {
-    chip_samples_render_to(sound, timer_clock / timer_clocks_per_opl_sample, out);
+    chip_samples_render_to(sound, chip_sample_at(timer_clock, Rounding::down), out);
     opl_chip_write(sound.chip, reg, value);
 }
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/timer.h"
 #include "platform/pc/machine.h"
 #include "platform/ports.h"
 
@@ -46,6 +45,5 @@ void detach_fm_ports() {
 
 std::uint64_t fm_clock_now() { return timer_clock_at_last_interrupt(); }
 
-std::uint64_t timer_clock_of_show_tick(std::uint64_t tick) { return tick * (std::uint64_t{show_timer_rate} << 8); }
 
 }  // namespace intro::host

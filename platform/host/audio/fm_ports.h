@@ -28,9 +28,5 @@ void detach_fm_ports();
 // writes with their own tick, and writes outside them (the resets before and
 // after the show) take the tick before.
 std::uint64_t fm_clock_now();
-// The timer clock at tick `tick` of a run whose timer has run at the show's
-// rate since its first tick: the headless run's, and any run's from a start
-// point, whose clock starts only there.
-std::uint64_t timer_clock_of_show_tick(std::uint64_t tick);
 
 }  // namespace intro::host

@@ -1,6 +1,5 @@
 #include "platform/host/audio/live.h"
 
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,17 +15,15 @@
 #include "platform/host/quiet_stderr.h"
 #include "platform/host/sdl_library.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
 namespace {
 
-// About 10 ms a callback: half the wake-ups of 256 for 10 ms more delay.
-constexpr std::uint16_t device_buffer_samples = 512;
 constexpr auto finish_wait_limit = std::chrono::milliseconds(250);
-
-// The library, once the speakers have loaded it (sdl_library.h).
-const SdlLibrary* sdl = nullptr;
+// A pause's sound goes down, and comes up again, over 5 ms.
+constexpr int ramp_samples = 256;
 
 // The interrupt's writes go through a queue to the audio callback, which
 // applies each at its stamped sample while it renders.
@@ -44,7 +41,6 @@ enum class Speakers { closed, opening_at_first_write, open, missing };
 struct LiveOutput {
     Speakers state = Speakers::closed;
     void (*tell_missing)() = nullptr;
-    SDL_AudioDeviceID device = 0;
     // The callback's own chip, fed by the producer only on the way to a
     // start point, while the callback leaves it alone.
     ChipSamples sound;
@@ -60,9 +56,13 @@ struct LiveOutput {
     std::uint64_t lag_samples = 0;
     std::atomic<std::uint64_t> position{0};  // next sample the callback renders
     bool started = false;
+    std::atomic<bool> held{false};  // the player's pause
+    // The device's own: the gain its last sample was played at, out of
+    // ramp_samples.
+    int gain = ramp_samples;
 } live;
 
-std::uint64_t current_sample() { return fm_clock_now() / timer_clocks_per_opl_sample; }
+std::uint64_t current_sample() { return chip_sample_at(fm_clock_now(), Rounding::down); }
 
 void apply_queued_up_to(std::uint64_t sample) {
     std::size_t next = live.applied.load(std::memory_order_relaxed);
@@ -84,24 +84,56 @@ std::uint64_t next_queued_sample() {
 // The sample the show has reached now: the newest tick's, plus the time
 // since that tick (at most one tick, in case the next one is late).
 std::uint64_t show_sample_now() {
-    const std::uint64_t tick_sample = current_sample();
     const auto now_ns = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
     const std::uint64_t since_ns = now_ns - std::min(now_ns, steady_ns_at_last_interrupt());
-    const std::uint64_t tick_ns = timer_elapsed_ns(1, timer_divisor());
-    return tick_sample + std::min(since_ns, tick_ns) * opl_sample_rate_hz / 1'000'000'000;
+    const std::uint64_t since_clocks = std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
+    return chip_sample_at(fm_clock_now() + since_clocks, Rounding::down);
 }
 
-void audio_callback(void*, Uint8* stream, int length_bytes) {
-    auto* out = reinterpret_cast<std::int16_t*>(stream);
-    const auto count = static_cast<std::uint64_t>(length_bytes) / sizeof(std::int16_t);
+// The chip's samples, from where it has played to, applying each queued
+// write at its sample.
+void render_chip(std::int16_t* out, std::size_t count, std::uint64_t position, std::uint64_t done) {
+    while (done < count) {
+        apply_queued_up_to(position + done);
+        const std::uint64_t next = next_queued_sample();
+        const std::uint64_t until = next < position + count ? next : position + count;
+        const std::uint64_t run = until > position + done ? until - (position + done) : 1;
+        opl_chip_render(live.sound.chip, out + done, static_cast<std::uint32_t>(run));
+        done += run;
+    }
+}
+
+// Held: the sound goes down to silence over ramp_samples and the chip stops
+// there; let go, it comes up again over as many, so neither is a click.
+void render_held(std::int16_t* out, std::size_t count) {
+    std::size_t made = 0;
+    if (live.gain > 0) {
+        made = std::min<std::size_t>(count, static_cast<std::size_t>(live.gain));
+        const std::uint64_t position = live.position.load(std::memory_order_relaxed);
+        render_chip(out, made, position, 0);
+        for (std::size_t i = 0; i < made; ++i) out[i] = static_cast<std::int16_t>(out[i] * --live.gain / ramp_samples);
+        live.position.store(position + made, std::memory_order_relaxed);
+    }
+    std::fill(out + made, out + count, std::int16_t{0});
+}
+
+void fade_in(std::int16_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count && live.gain < ramp_samples; ++i)
+        out[i] = static_cast<std::int16_t>(out[i] * ++live.gain / ramp_samples);
+}
+
+void render_speakers(std::int16_t* out, std::size_t count, std::uint64_t now) {
     if (!live.joined.load(std::memory_order_acquire)) {
         // The show is on its way to its start point.
         std::fill(out, out + count, std::int16_t{0});
         return;
     }
-    const std::uint64_t now = show_sample_now();
+    if (live.held.load(std::memory_order_acquire)) {
+        render_held(out, count);
+        return;
+    }
     std::uint64_t position = live.position.load(std::memory_order_relaxed);
     // The first call, or a device that stalled: join the show a lag behind.
     if (!live.started || now > position + 2 * live.lag_samples) {
@@ -122,21 +154,69 @@ void audio_callback(void*, Uint8* stream, int length_bytes) {
         for (unsigned reg = 0; reg < live.image.size(); ++reg)
             opl_chip_write(live.sound.chip, static_cast<std::uint8_t>(reg), live.image[reg].load());
     }
-    while (done < count) {
-        apply_queued_up_to(position + done);
-        const std::uint64_t next = next_queued_sample();
-        const std::uint64_t until = next < position + count ? next : position + count;
-        const std::uint64_t run = until > position + done ? until - (position + done) : 1;
-        opl_chip_render(live.sound.chip, out + done, static_cast<std::uint32_t>(run));
-        done += run;
-    }
+    render_chip(out, count, position, done);
+    fade_in(out + done, count - done);
     live.position.store(position + count, std::memory_order_relaxed);
 }
 
-// Opens the device and starts the callback; false, with nothing left open,
-// when there is none.
-bool start_device() {
+// SDL's default device, loaded with the library when the speakers first open.
+namespace sdl_speakers {
+
+const SdlLibrary* sdl = nullptr;
+SDL_AudioDeviceID device = 0;
+SpeakerRender render = nullptr;
+
+void callback(void*, Uint8* stream, int length_bytes) {
+    render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length_bytes) / sizeof(std::int16_t),
+           show_sample_now());
+}
+
+bool open(SpeakerRender render_buffer, std::uint32_t buffer_samples) {
     const QuietStderr quiet;
+    std::string reason;
+    sdl = sdl_library(reason);
+    if (!sdl || sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    render = render_buffer;
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(opl_sample_rate_hz);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = static_cast<Uint16>(buffer_samples);
+    wanted.callback = callback;
+    // No changes allowed: SDL converts the chip's rate to the device's, and
+    // calls back for buffers of the size asked.
+    SDL_AudioSpec obtained{};
+    device = sdl->SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    sdl->SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+// SDL's own thread runs the callback; closing the device ends it.
+void close() {
+    sdl->SDL_CloseAudioDevice(device);
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = 0;
+}
+
+void lock(bool locked) {
+    if (locked) sdl->SDL_LockAudioDevice(device);
+    else sdl->SDL_UnlockAudioDevice(device);
+}
+
+constexpr SpeakerDevice default_device{open, close, lock};
+
+}  // namespace sdl_speakers
+
+const SpeakerDevice* speaker_device = &sdl_speakers::default_device;
+
+// Opens the device and starts its calls; false, with nothing left open,
+// when there is none.
+// The state of a device that starts, or starts again, at the start point.
+void reset_speakers() {
     chip_samples_reset(live.sound, live.first_sample);
     live.joined.store(!live.from_start_point);
     for (auto& value : live.image) value.store(0);
@@ -145,29 +225,17 @@ bool start_device() {
     live.position.store(0);
     live.overflowed.store(false);
     live.started = false;
-    std::string reason;
-    sdl = sdl_library(reason);
-    if (!sdl || sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(opl_sample_rate_hz);
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = device_buffer_samples;
-    wanted.callback = audio_callback;
-    // No changes allowed: SDL converts the chip's rate to the device's.
-    SDL_AudioSpec obtained{};
-    live.device = sdl->SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (live.device == 0) {
-        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    live.gain = ramp_samples;
+}
+
+bool start_device() {
+    reset_speakers();
     // Writes come only on ticks, and a tick's writes are queued when it is
-    // raised; so rendering two callbacks behind the show's clock finds every
-    // write of a sample already queued, with a callback to spare for an
+    // raised; so rendering two buffers behind the show's clock finds every
+    // write of a sample already queued, with a buffer to spare for an
     // uneven device.
-    live.lag_samples = 2 * std::uint64_t{obtained.samples};
-    sdl->SDL_PauseAudioDevice(live.device, 0);
-    return true;
+    live.lag_samples = 2 * std::uint64_t{speaker_buffer_samples};
+    return speaker_device->open(render_speakers, speaker_buffer_samples);
 }
 
 void live_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value) {
@@ -188,11 +256,17 @@ void live_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t value)
         live.overflowed.store(true);
         return;
     }
-    live.queue[end % queue_size] = {timer_clock / timer_clocks_per_opl_sample, reg, value};
+    live.queue[end % queue_size] = {chip_sample_at(timer_clock, Rounding::down), reg, value};
     live.queued.store(end + 1, std::memory_order_release);
 }
 
 }  // namespace
+
+void use_speaker_device(const SpeakerDevice* device) {
+    speaker_device = device ? device : &sdl_speakers::default_device;
+}
+
+const SpeakerDevice& sdl_speaker_device() { return sdl_speakers::default_device; }
 
 bool open_live_audio() {
     if (!start_device()) return false;
@@ -218,20 +292,29 @@ void join_live_audio() {
     live.joined.store(true, std::memory_order_release);
 }
 
+void hold_live_audio(bool held) { live.held.store(held, std::memory_order_release); }
+
+void live_audio_again_from(std::uint64_t first_sample) {
+    live_audio_from(first_sample);
+    if (live.state != Speakers::open) return;
+    speaker_device->lock(true);
+    reset_speakers();
+    speaker_device->lock(false);
+}
+
 void close_live_audio() {
-    const bool was_open = live.state == Speakers::open;
+    if (live.state == Speakers::open) {
+        const std::uint64_t end_sample = current_sample();
+        // Let the device play up to the end, but never wait on a stalled one.
+        const auto give_up = std::chrono::steady_clock::now() + finish_wait_limit;
+        while (live.position.load() < end_sample && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        speaker_device->close();
+    }
+    // The device's thread reads these until it is closed.
     live.state = Speakers::closed;
     live.from_start_point = false;
     live.first_sample = 0;
-    if (!was_open) return;
-    const std::uint64_t end_sample = current_sample();
-    // Let the callback play up to the end, but never wait on a stalled device.
-    const auto give_up = std::chrono::steady_clock::now() + finish_wait_limit;
-    while (live.position.load() < end_sample && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    sdl->SDL_CloseAudioDevice(live.device);
-    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    live.device = 0;
 }
 
 }  // namespace intro::host

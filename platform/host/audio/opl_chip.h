@@ -12,9 +12,10 @@ extern "C" {
 
 namespace intro::host {
 
-// Chip samples per second: the timer's input clock (105/88 MHz) / 24.
+// Chip samples per second, as the core and a WAV header take it: a whole
+// number, where the chip's true rate is the timer's clock / 24 (49715.9 Hz,
+// timebase.h), to which every sample is placed.
 constexpr std::uint32_t opl_sample_rate_hz = 49716;
-constexpr std::uint32_t timer_clocks_per_opl_sample = 24;
 
 struct OplChip {
     opl3_chip core;

@@ -1,6 +1,8 @@
 #include "platform/host/terminal/keys.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/host/cp437.h"
 #include "platform/host/terminal/tty.h"
+#include "platform/host/wall_clock.h"
 
 namespace intro::host {
 
@@ -140,7 +143,13 @@ void open_keyboard() { keyboard = Keyboard{}; }
 void read_keyboard(int timeout_ms) {
     if (keyboard.closed) return;
     pollfd watch{keyboard_fd(), POLLIN, 0};
-    if (::poll(&watch, 1, timeout_ms) <= 0) return;
+    // While no clock runs (the prompt of a run from a start point), this
+    // wait takes a continue after Ctrl-Z; while one does, its ticker does.
+    sigset_t during_wait;
+    pthread_sigmask(SIG_SETMASK, nullptr, &during_wait);
+    if (!wall_clock_running()) sigdelset(&during_wait, SIGCONT);
+    const timespec timeout{timeout_ms / 1000, timeout_ms % 1000 * 1'000'000L};
+    if (::ppoll(&watch, 1, timeout_ms < 0 ? nullptr : &timeout, &during_wait) <= 0) return;
     char buffer[256];
     const ssize_t count = ::read(keyboard_fd(), buffer, sizeof buffer);
     if (count > 0) {

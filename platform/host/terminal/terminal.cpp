@@ -11,7 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/host/cp437.h"
-#include "platform/host/output_file.h"
+#include "platform/host/show_host.h"
 #include "platform/host/terminal/keys.h"
 #include "platform/host/terminal/screen.h"
 #include "platform/host/terminal/tty.h"
@@ -22,70 +22,12 @@ namespace intro::host {
 
 namespace {
 
-struct Terminal {
-    std::optional<std::uint8_t> sound_answer;
-    std::uint64_t interrupts_seen = 0;
-    bool first_pass_started = false;
-    bool console_line_open = false;
-    // An output failed during the show: ESC, the user's own way out, ends it.
-    bool escape_for_failed_output = false;
-    void (*start_point_reached)() = nullptr;
-} terminal;
+bool console_line_open = false;
 
 void terminal_console_write(const char* text) {
     const std::string utf8 = console_text_to_utf8(text);
-    if (!utf8.empty()) terminal.console_line_open = utf8.back() != '\n';
+    if (!utf8.empty()) console_line_open = utf8.back() != '\n';
     write_all(utf8);
-}
-
-bool next_key(bool wait) {
-    for (;;) {
-        if (key_waiting()) return true;
-        if (!wait || keyboard_closed()) return false;
-        read_keyboard(-1);
-    }
-}
-
-std::uint8_t terminal_key_read() {
-    if (terminal.sound_answer) {
-        const std::uint8_t answer = *terminal.sound_answer;
-        terminal.sound_answer.reset();
-        return answer;
-    }
-    if (terminal.escape_for_failed_output) return key_escape;
-    if (!next_key(true)) {
-        // Only the prompt reads without asking first: nothing can answer it now.
-        give_tty_back();
-        remove_unfinished_outputs();
-        std::fputs("intro: input closed before the sound choice; give --sound on or --sound off\n", stderr);
-        std::_Exit(2);
-    }
-    return take_key();
-}
-
-bool terminal_key_pending() {
-    if (screen_taken()) present_page();
-    for (;;) {
-        if (an_output_failed()) {
-            terminal.escape_for_failed_output = true;
-            return true;
-        }
-        if (next_key(false)) return true;
-        // The first pass draws before any tick; after it, a tick since the
-        // last look lets the main loop draw the next frame.
-        const std::uint64_t taken = timer_interrupts_taken();
-        if (!terminal.first_pass_started || taken != terminal.interrupts_seen) {
-            terminal.first_pass_started = true;
-            terminal.interrupts_seen = taken;
-            return false;
-        }
-        pollfd watch[2] = {{wake_fd(), POLLIN, 0}, {keyboard_fd(), POLLIN, 0}};
-        const nfds_t watched = keyboard_closed() ? 1 : 2;
-        if (::poll(watch, watched, -1) < 0 && errno != EINTR) return false;
-        drain_wakes();
-        if (screen_taken() && redraw_requested()) present_page();
-        if (watched == 2 && watch[1].revents != 0) read_keyboard(0);
-    }
 }
 
 void terminal_enter_text_mode() {
@@ -94,18 +36,44 @@ void terminal_enter_text_mode() {
     present_page();
 }
 
+void terminal_show_page() {
+    if (screen_taken()) present_page();
+}
+
+// Until a tick, a key or a signal: the tick thread and the signal handlers
+// write to the wake pipe, so nothing that comes after the caller looked is
+// missed.
+void terminal_wait(std::uint64_t ticks_seen) {
+    if (timer_interrupts_taken() != ticks_seen) return;
+    pollfd watch[2] = {{wake_fd(), POLLIN, 0}, {keyboard_fd(), POLLIN, 0}};
+    const nfds_t watched = keyboard_closed() ? 1 : 2;
+    if (::poll(watch, watched, -1) < 0 && errno != EINTR) return;
+    drain_wakes();
+    if (screen_taken() && redraw_requested()) present_page();
+    if (watched == 2 && watch[1].revents != 0) read_keyboard(0);
+}
+
+void terminal_wait_for_key() { read_keyboard(-1); }
+
+// The terminal goes on without a keyboard once the show has its answer.
+bool never() { return false; }
+
+// The terminal's own stop is Ctrl-Z; it has no player.
+std::optional<PlayerRequest> no_request() { return std::nullopt; }
+
+void hold_clock(bool held) {
+    if (held) hold_wall_clock();
+    else resume_wall_clock();
+}
+
 void start_clock() {
     on_timer_interrupt(wake_main_loop);
     start_wall_clock();
 }
 
-// The start point's frame is drawn: the next tick falls due one tick period
-// from now, and key_pending shows the frame.
-void go_live_at_start_point() {
-    terminal.first_pass_started = true;
-    terminal.interrupts_seen = timer_interrupts_taken();
-    if (terminal.start_point_reached) terminal.start_point_reached();
-    start_clock();
+void stop_clock() {
+    stop_wall_clock();
+    on_timer_interrupt(nullptr);
 }
 
 }  // namespace
@@ -121,32 +89,37 @@ std::string terminal_refusal() {
 }
 
 bool install_terminal(const TerminalSetup& setup) {
-    terminal = Terminal{};
-    terminal.sound_answer = setup.sound_answer;
+    console_line_open = false;
     prepare_screen(setup.colours ? *setup.colours
                                  : colour_depth_from_environment(std::getenv("COLORTERM"), std::getenv("TERM")));
     open_keyboard();
     on_stop_and_continue(hold_wall_clock, resume_wall_clock);
     if (!take_tty()) return false;
-    const Backend backend{terminal_console_write, terminal_key_read, terminal_key_pending, terminal_enter_text_mode};
-    if (setup.start) {
-        terminal.start_point_reached = setup.start->reached;
-        install_from_start_point(backend, setup.start->tick, go_live_at_start_point);
-    } else {
-        install_backend(backend);
-        start_clock();
-    }
+    const ShowHost terminal{.console_write = terminal_console_write,
+                            .enter_text_mode = terminal_enter_text_mode,
+                            .show_page = terminal_show_page,
+                            .wait_for_key = terminal_wait_for_key,
+                            .wait = terminal_wait,
+                            .key_waiting = key_waiting,
+                            .take_key = take_key,
+                            .take_request = no_request,
+                            .ended = never,
+                            .keys_ended = keyboard_closed,
+                            .start_clock = start_clock,
+                            .stop_clock = stop_clock,
+                            .hold_clock = hold_clock,
+                            .step_clock = [] { raise_timer_interrupt(); }};
+    install_show(terminal, setup.show);
     return true;
 }
 
-void finish_terminal() {
-    reach_start_point_at_end();
-    stop_wall_clock();
-    on_timer_interrupt(nullptr);
+ShowEnd finish_terminal() {
+    const ShowEnd end = finish_show();
     const bool had_screen = screen_taken();
     release_tty();
     // The console text the show left ends mid-line; the shell's prompt starts on a fresh one.
-    if (had_screen || terminal.console_line_open) write_all("\r\n", 2);
+    if (had_screen || console_line_open) write_all("\r\n", 2);
+    return end;
 }
 
 }  // namespace intro::host

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/tty.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,12 +52,68 @@ void fatal_signal(int signal_number) {
     ::raise(signal_number);
 }
 
+// The parent that /proc/NAME/stat names; 0 when it cannot be read. No
+// allocation: the stop handler asks.
+pid_t parent_in_stat(int proc, const char* name) {
+    char path[64];
+    std::size_t at = 0;
+    for (const char* c = name; *c != '\0' && at < 32; ++c) path[at++] = *c;
+    for (const char* c = "/stat"; *c != '\0'; ++c) path[at++] = *c;
+    path[at] = '\0';
+    const int file = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    char stat[512];
+    const ssize_t length = ::read(file, stat, sizeof stat);
+    ::close(file);
+    // "pid (name) state ppid ...": the name may hold anything, and ends at the last ')'.
+    ssize_t end = length;
+    while (end > 0 && stat[end - 1] != ')') --end;
+    pid_t parent = 0;
+    for (ssize_t i = end + 3; end > 0 && i < length && stat[i] >= '0' && stat[i] <= '9'; ++i)
+        parent = parent * 10 + (stat[i] - '0');
+    return parent;
+}
+
+// Whether no shell with job control can continue this process's group: no
+// member has its parent in another group of the same session (an orphaned
+// group: `tmux new intro`, a program a service started). The kernel ignores
+// terminal stops for such a group. Only system calls and /proc, so that the
+// stop handler can ask; a /proc that cannot be read counts as not orphaned.
+bool group_orphaned() {
+    const pid_t group = ::getpgrp();
+    const pid_t session = ::getsid(0);
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return false;
+    bool orphaned = true;
+    alignas(dirent64) char entries[4096];
+    ssize_t length = 0;
+    while (orphaned && (length = ::getdents64(proc, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < length && orphaned;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            pid_t pid = 0;
+            for (const char* c = entry->d_name; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+            if (pid <= 0 || ::getpgid(pid) != group) continue;
+            const pid_t parent = parent_in_stat(proc, entry->d_name);
+            if (parent > 0 && ::getpgid(parent) != group && ::getsid(parent) == session) orphaned = false;
+        }
+    }
+    ::close(proc);
+    return orphaned && length == 0;
+}
+
 void window_resized(int) {
     redraw.store(true);
     wake_main_loop();
 }
 
 void stop_requested(int) {
+    const int interrupted_errno = errno;
+    // Nothing could continue it: as the kernel does, the stop is ignored.
+    if (group_orphaned()) {
+        errno = interrupted_errno;
+        return;
+    }
     if (when_stopping) when_stopping();
     screen_was_taken.store(screen_is_taken.load());
     give_tty_back();
@@ -68,6 +126,7 @@ void stop_requested(int) {
     ::raise(SIGTSTP);
     // Continued; the continue handler has taken the terminal again.
     ::signal(SIGTSTP, stop_requested);
+    errno = interrupted_errno;
 }
 
 // After a stop by Ctrl-Z or by SIGSTOP alike: whatever the shell did to the

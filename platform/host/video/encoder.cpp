@@ -110,24 +110,13 @@ std::string format_problem(const std::string& path) {
     return {};
 }
 
-std::uint64_t divide_rounding_up(std::uint64_t dividend, std::uint64_t divisor) {
-    return (dividend + divisor - 1) / divisor;
-}
-
-// Chip sample n sounds at timer clock 24 n; the first sample of the file is
-// the one at or after the start tick's first clock.
+// The first sample of the file is the one at or after the start tick's
+// first clock.
 std::uint64_t first_chip_sample(std::uint64_t start_tick) {
-    return divide_rounding_up(start_tick * video_tick_timer_clocks, timer_clocks_per_opl_sample);
+    return chip_sample_at(timer_clock_of_show_tick(start_tick), Rounding::up);
 }
 
-// Timer clocks in `frames` frames at `rate`, as a fraction of them.
-struct TimerClocks {
-    std::uint64_t numerator, denominator;
-};
-TimerClocks frames_timer_clocks(VideoFrameRate rate, std::uint64_t frames) {
-    if (rate == VideoFrameRate::show) return {frames * video_tick_timer_clocks, 1};
-    return {frames * pit_clock_numerator_hz, pit_clock_denominator * 60};
-}
+EventLength frame_length(VideoFrameRate rate) { return rate == VideoFrameRate::show ? show_tick : length_at_rate(60); }
 
 // The text colours as 0x00RRGGBB.
 constexpr std::array<std::uint32_t, 16> palette_pixels = [] {
@@ -178,7 +167,9 @@ std::vector<int> target_rows_source(int height) {
 
 AVRational tick_time_base() {
     AVRational tick{};
-    ffmpeg->av_reduce(&tick.num, &tick.den, video_tick_timer_clocks * pit_clock_denominator, pit_clock_numerator_hz,
+    const Fraction tick_s = event_seconds(show_tick);
+    ffmpeg->av_reduce(&tick.num, &tick.den, static_cast<std::int64_t>(tick_s.numerator),
+                      static_cast<std::int64_t>(tick_s.denominator),
                       INT32_MAX);
     return tick;
 }
@@ -566,8 +557,8 @@ struct VideoEncoder::State {
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         const int set = ffmpeg->swr_alloc_set_opts2(
             &made, &mono, c.sample_fmt,
-            static_cast<int>(video_audio_rate_hz * pit_clock_denominator * timer_clocks_per_opl_sample), &mono,
-            AV_SAMPLE_FMT_S16, static_cast<int>(pit_clock_numerator_hz), 0, nullptr);
+            static_cast<int>(video_audio_rate_hz * chip_sample_rate_hz.denominator), &mono, AV_SAMPLE_FMT_S16,
+            static_cast<int>(chip_sample_rate_hz.numerator), 0, nullptr);
         resampler.reset(made);
         if (set < 0) return fail("setting up the resampler", set);
         const int started = ffmpeg->swr_init(resampler.get());
@@ -788,17 +779,15 @@ struct VideoEncoder::State {
 
     // 48 kHz samples from the file's start to the end of its frames so far.
     std::uint64_t sound_to_picture_end() const {
-        if (settings.frame_rate == VideoFrameRate::fps_60) return frames_promised * (video_audio_rate_hz / 60);
-        const TimerClocks clocks = frames_timer_clocks(settings.frame_rate, frames_promised);
-        const std::uint64_t scaled = clocks.numerator * pit_clock_denominator * video_audio_rate_hz;
-        const std::uint64_t divisor = clocks.denominator * pit_clock_numerator_hz;
-        return (scaled + divisor / 2) / divisor;
+        return convert_events(frame_length(settings.frame_rate), frames_promised, length_at_rate(video_audio_rate_hz),
+                              Rounding::nearest);
     }
 
     std::uint64_t picture_end_chip_sample() const {
-        const TimerClocks clocks = frames_timer_clocks(settings.frame_rate, frames_promised);
-        const std::uint64_t start = settings.start_tick * video_tick_timer_clocks * clocks.denominator;
-        return divide_rounding_up(start + clocks.numerator, clocks.denominator * timer_clocks_per_opl_sample);
+        const std::uint64_t end_clock = timer_clock_of_show_tick(settings.start_tick) +
+                                        events_to_timer_clocks(frame_length(settings.frame_rate), frames_promised,
+                                                               Rounding::up);
+        return chip_sample_at(end_clock, Rounding::up);
     }
 
     bool push_picture(std::uint64_t tick, PictureJob job) {
@@ -888,11 +877,9 @@ struct VideoEncoder::State {
 };
 
 std::uint64_t video_frames_for_ticks(VideoFrameRate rate, std::uint64_t ticks) {
-    if (rate == VideoFrameRate::show) return ticks;
-    // Frame k at k/60 s shows the tick on screen then: the frames before the
+    // Frame k shows the tick on screen at its start: the frames before the
     // end of `ticks` are those that start before it.
-    const TimerClocks end = frames_timer_clocks(VideoFrameRate::show, ticks);
-    return divide_rounding_up(end.numerator * pit_clock_denominator * 60, pit_clock_numerator_hz);
+    return convert_events(show_tick, ticks, frame_length(rate), Rounding::up);
 }
 
 std::string check_video_path(const std::string& path) {

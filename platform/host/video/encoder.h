@@ -52,19 +52,17 @@
 #include <memory>
 #include <string>
 
-#include "core/timer.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/output_file.h"
-#include "platform/pc/machine.h"
+#include "platform/host/show_clock.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
-// One tick, and one frame at the show's own rate: the show's divisor in
-// timer clocks of 88/105 microseconds, 13.73 ms. The chip makes a sample
-// every timer_clocks_per_opl_sample (24) of them.
-constexpr std::uint64_t video_tick_timer_clocks = std::uint64_t{show_timer_rate} << 8;
+// One tick, and one frame at the show's own rate (show_tick), 13.73 ms, in
+// seconds for the progress line.
 constexpr double video_tick_s =
-    static_cast<double>(video_tick_timer_clocks * pit_clock_denominator) / static_cast<double>(pit_clock_numerator_hz);
+    static_cast<double>(ticks_to_ns(1'000'000, show_tick.timer_clocks, Rounding::nearest)) / 1e15;
 // The renderer's frame: 80x25 cells of 9x16 pixels. The font's half blocks
 // meet at line 7 of a cell: 0xDF covers lines 0-6, 0xDC lines 7-15.
 constexpr int video_source_width = 720;

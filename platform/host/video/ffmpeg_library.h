@@ -17,8 +17,9 @@ extern "C" {
 
 namespace intro::host {
 
-// Every FFmpeg function the encoder calls, one entry each; the headers'
-// inline ones (av_q2d, av_inv_q) need none.
+// Every FFmpeg function the encoder calls, one entry each (the headers'
+// inline ones, av_q2d and av_inv_q, need none), and the libraries' versions
+// for --version.
 #define INTRO_FFMPEG_FUNCTIONS(F)                                                                                      \
     F(av_audio_fifo_alloc) F(av_audio_fifo_free) F(av_audio_fifo_read) F(av_audio_fifo_size) F(av_audio_fifo_write)  \
     F(av_channel_layout_copy) F(av_channel_layout_default) F(av_dict_free) F(av_dict_set) F(av_frame_alloc)          \
@@ -30,7 +31,8 @@ namespace intro::host {
     F(av_interleaved_write_frame) F(av_write_trailer) F(avformat_alloc_output_context2) F(avformat_free_context)     \
     F(avformat_new_stream) F(avformat_write_header) F(avio_alloc_context) F(avio_context_free) F(avio_flush)         \
     F(swr_alloc_set_opts2) F(swr_convert) F(swr_free) F(swr_get_out_samples) F(swr_init)                             \
-    F(sws_freeContext) F(sws_getCoefficients) F(sws_getContext) F(sws_scale) F(sws_setColorspaceDetails)
+    F(sws_freeContext) F(sws_getCoefficients) F(sws_getContext) F(sws_scale) F(sws_setColorspaceDetails)          \
+    F(avutil_version) F(swresample_version) F(swscale_version) F(avcodec_version) F(avformat_version)
 
 struct FfmpegLibrary {
 #define INTRO_FFMPEG_POINTER(name) decltype(&::name) name;

@@ -21,11 +21,12 @@ std::string minutes_seconds(double seconds, bool round_up) {
 }
 
 void write_line(ProgressReport& report, const std::string& line, bool last) {
+    if (report.stopped) return;
     if (report.terminal)
         std::fprintf(report.out, "\r%s\x1b[K%s", line.c_str(), last ? "\n" : "");
     else
         std::fprintf(report.out, "%s\n", line.c_str());
-    std::fflush(report.out);
+    if (std::fflush(report.out) != 0 || std::ferror(report.out)) report.stopped = true;
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ struct ProgressReport {
     double frame_s = 0;      // show time per frame (one tick: video_tick_s)
     double shown_at_s = -1;  // elapsed time of the last line on a terminal
     std::uint64_t tenths_shown = 0;
+    bool stopped = false;  // a line could not be written (its reader went away): no more are
 };
 
-// After each frame. Writes only when the line is due.
+// After each frame. Writes only when the line is due. A line that cannot be
+// written stops the progress, never the render.
 void progress_update(ProgressReport& report, std::uint64_t frames_done, std::uint64_t frames_total, double elapsed_s);
 // Once at the end: the last line, and the terminal's line ended. (An
 // interrupt ends the program where it is: a terminal's shell starts its own

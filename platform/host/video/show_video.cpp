@@ -13,6 +13,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/show_clock.h"
 #include "platform/host/video/progress.h"
+#include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 
 namespace intro::host {
@@ -20,7 +21,6 @@ namespace intro::host {
 // The tunnel with its typed text; the moonlit landscape, its picture and the
 // fly-over; the dialogue under the helmet, then the tunnel again; the second
 // dialogue, the boxed words and the burning globe; the credits and greetings.
-const char* const scene_chapter_titles[5] = {"Tunnel", "Landscape", "Helmet", "Globe", "Greetings"};
 
 namespace {
 
@@ -140,7 +140,7 @@ void show_video_frame(std::uint64_t tick) {
     video.scene_shown = shown;
 
     // The sound up to this tick; its own writes came in this pass's interrupt.
-    chip_samples_render_to(video.sound, fm_clock_now() / timer_clocks_per_opl_sample, keep_sound);
+    chip_samples_render_to(video.sound, chip_sample_at(fm_clock_now(), Rounding::down), keep_sound);
     if (!push_page(tick, false) || !push_kept_sound()) {
         video.failed = true;
         return;

@@ -25,9 +25,6 @@ struct ShowVideoSetup {
     bool progress_on_terminal = false;  // one line redrawn in place
 };
 
-// What the chapters are called, scene by scene, in the show's own terms.
-extern const char* const scene_chapter_titles[5];
-
 // Opens the encoders on the file and adds the video's sound to the FM ports
 // (attached first). False when that fails, with the file failed.
 bool start_show_video(const ShowVideoSetup& setup);

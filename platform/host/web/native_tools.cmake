@@ -13,7 +13,6 @@ if(NOT EXISTS ${native_dir}/CMakeCache.txt)
             ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${native_dir} -G ${CMAKE_GENERATOR}
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DINTRO_BENCHMARKS=OFF
             -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${native_dir}/bin
-            -DINTRO_ADPLUG_SOURCE_DIR=${CMAKE_BINARY_DIR}/adplug-source
     OUTPUT_FILE ${native_dir}-configure.log
     ERROR_FILE ${native_dir}-configure.log
     RESULT_VARIABLE native_configured)
@@ -38,3 +37,14 @@ foreach(tool ${native_tools})
   add_executable(${tool} IMPORTED GLOBAL)
   set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${native_dir}/bin/${tool})
 endforeach()
+
+# The native program itself, from which the page's pictures are made.
+set(native_intro ${native_dir}/bin/intro)
+add_custom_target(native_program
+  COMMAND ${CMAKE_COMMAND} --build ${native_dir} --target intro
+  BYPRODUCTS ${native_intro}
+  COMMENT "Building the native program"
+  VERBATIM)
+# Both targets drive the one native build tree, which builds the tools for the
+# program too: two ninjas at once in it would write and link the same objects.
+add_dependencies(native_program native_tools)

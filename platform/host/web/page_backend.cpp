@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -12,10 +13,12 @@
 #include "core/scene_clock.h"
 #include "platform/host/cp437.h"
 #include "platform/host/page_hash.h"
+#include "platform/host/show_host.h"
 #include "platform/host/web/page_imports.h"
 #include "platform/host/web/page_sound.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/teletype.h"
+#include "platform/pc/timebase.h"
 #include "platform/pc/vga_text.h"
 #include "platform/video.h"
 
@@ -28,23 +31,23 @@ namespace {
 constexpr double longest_busy_ms = 40;
 // A longer stall (a hidden tab whose timers the browser slowed down, a
 // machine that slept) is not caught up on: the show pauses for it.
-constexpr double longest_catch_up_ms = 2000;
-constexpr double timer_clocks_per_ms = static_cast<double>(pit_clock_numerator_hz) / pit_clock_denominator / 1000;
+constexpr std::uint64_t longest_catch_up_ms = 2000;
+constexpr auto longest_catch_up_timer_clocks =
+    static_cast<double>(ns_to_timer_clocks(longest_catch_up_ms * 1'000'000, Rounding::down));
 
 // A finished frame and the tick it shows, for the page to draw when that tick
-// is heard. The sound runs some ticks behind the show, so a few are kept.
+// is heard. The sound runs behind the show by the page's lead, which grows
+// up to a second on a slow machine, so more than a second of frames is kept.
 struct KeptFrame {
     TextCell cells[text_cells];
     VgaScreen screen;  // cursor and blink state of the frame; cells point above
     std::uint64_t timer_clock;
 };
-constexpr std::size_t frames_kept = 32;
+constexpr std::size_t frames_kept = 128;
 
 struct PageState {
     bool live = true;
     std::deque<std::uint8_t> keys;
-    bool first_pass_started = false;
-    bool clock_started = false;
     double last_yield_ms = 0;
     double target_tick = -1;  // the virtual clock runs while below it
     std::array<KeptFrame, frames_kept> kept;
@@ -85,11 +88,6 @@ const KeptFrame* frame_heard_at(double heard_clock) {
     return &state.kept[oldest % frames_kept];
 }
 
-// The show's virtual time at its latest tick: a timer clock lasts 88/105 us.
-std::uint64_t virtual_time_ns(std::uint64_t timer_clock) {
-    return timer_clock * pit_clock_denominator * 1000 / (pit_clock_numerator_hz / 1'000'000);
-}
-
 void record_pass() {
     const std::uint64_t hash = text_page_hash();
     page_record_pass(static_cast<double>(timer_interrupts_taken()), timer_ticks.load(), scene_index, scene_beat,
@@ -98,30 +96,35 @@ void record_pass() {
 
 void page_console_write(const char* text) { teletype_write(text); }
 
-std::uint8_t page_key_read() {
-    while (state.keys.empty()) yield_to_page(-1);
+// The console and the show share the one text page the canvas shows.
+void page_enter_text_mode() {}
+
+bool page_key_waiting() { return !state.keys.empty(); }
+
+std::uint8_t page_take_key() {
     const std::uint8_t key = state.keys.front();
     state.keys.pop_front();
     return key;
 }
 
+void hand_back_if_busy() {
+    if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
+}
+
+// The page's clock follows its sound, which starts with the answer's gesture.
 void start_clock() {
     while (!page_clock_ready()) yield_to_page(10);
     page_clock_start(static_cast<double>(timer_clock_at_last_interrupt()));
-    state.clock_started = true;
 }
 
 double next_tick_clock() { return static_cast<double>(timer_clock_at_last_interrupt() + timer_divisor()); }
 
 // Raises every tick that the page's clock has passed, handing the thread back
 // between ticks when none is due.
-bool live_key_pending() {
-    keep_frame();
-    if (!state.clock_started) start_clock();
+void live_wait(std::uint64_t) {
     for (;;) {
         double now = page_clock_now();
-        const double catch_up_limit = longest_catch_up_ms * timer_clocks_per_ms;
-        if (now - next_tick_clock() > catch_up_limit) {
+        if (now - next_tick_clock() > longest_catch_up_timer_clocks) {
             page_clock_drop(now - next_tick_clock());
             now = next_tick_clock();
         }
@@ -129,19 +132,18 @@ bool live_key_pending() {
         while (next_tick_clock() <= now && raise_timer_interrupt()) raised = true;
         flush_page_sound();
         if (raised || !state.keys.empty()) {
-            if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
-            return !state.keys.empty();
+            hand_back_if_busy();
+            return;
         }
-        yield_to_page((next_tick_clock() - now) / timer_clocks_per_ms);
+        const auto clocks_to_wait = static_cast<std::uint64_t>(std::ceil(next_tick_clock() - now));
+        yield_to_page(static_cast<double>(timer_clocks_to_ns(clocks_to_wait, Rounding::up)) / 1e6);
     }
 }
 
-// One tick per pass, as the headless run; stops at the test hook's target.
-// Keys typed while it stands at a tick are handled with the next one.
-bool virtual_key_pending() {
-    record_pass();
-    // Keys typed together are handled in passes of their own, no tick between.
-    if (!state.keys.empty()) return true;
+// The virtual clock of the test hook: one tick a pass, standing at the
+// target tick until it moves. Keys typed while it stands are handled with
+// the next tick.
+void virtual_wait(std::uint64_t) {
     const auto tick = static_cast<double>(timer_interrupts_taken());
     if (tick >= state.target_tick) {
         keep_frame();
@@ -150,20 +152,15 @@ bool virtual_key_pending() {
     }
     raise_timer_interrupt();
     flush_page_sound();
-    if (emscripten_get_now() - state.last_yield_ms > longest_busy_ms) yield_to_page(0);
-    return !state.keys.empty();
+    hand_back_if_busy();
 }
 
-bool page_key_pending() {
-    if (!state.first_pass_started) {
-        // The first pass comes before any tick.
-        state.first_pass_started = true;
-        return !state.keys.empty();
-    }
-    return state.live ? live_key_pending() : virtual_key_pending();
-}
+void wait_for_key() { yield_to_page(-1); }
 
-void page_enter_text_mode() {}
+bool never() { return false; }
+void nothing() {}
+std::optional<PlayerRequest> no_request() { return std::nullopt; }
+void hold_clock(bool) {}
 
 // Whether the pixels already show this screen in this phase.
 bool drawn_already(const VgaScreen& screen, VgaPhase phase) {
@@ -180,12 +177,26 @@ void install_page_backend(bool live) {
     state.live = live;
     state.last_yield_ms = emscripten_get_now();
     teletype_clear();
-    install_backend({page_console_write, page_key_read, page_key_pending, page_enter_text_mode});
+    const ShowHost page{.console_write = page_console_write,
+                        .enter_text_mode = page_enter_text_mode,
+                        .show_page = live ? keep_frame : record_pass,
+                        .wait_for_key = wait_for_key,
+                        .wait = live ? live_wait : virtual_wait,
+                        .key_waiting = page_key_waiting,
+                        .take_key = page_take_key,
+                        .take_request = no_request,
+                        .ended = never,
+                        .keys_ended = never,
+                        .start_clock = live ? start_clock : nothing,
+                        .stop_clock = nothing,
+                        .hold_clock = hold_clock,
+                        .step_clock = nothing};
+    install_show(page, {});
 }
 
 void finish_page_backend() {
+    finish_show();
     flush_page_sound();
-    if (!state.live && state.first_pass_started) record_pass();
     keep_frame();
 }
 
@@ -228,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE const void* page_draw(double heard_clock, double live_elaps
     const VgaScreen screen = frame ? frame->screen : vga_screen_now();
     const std::uint64_t elapsed_ns = state.live || !frame
                                          ? static_cast<std::uint64_t>(std::max(0.0, live_elapsed_ns))
-                                         : virtual_time_ns(frame->timer_clock);
+                                         : timer_clocks_to_ns(frame->timer_clock, Rounding::down);
     const VgaPhase phase = vga_phase_at(elapsed_ns);
     state.drawn_timer_clock = frame ? frame->timer_clock : timer_clock_at_last_interrupt();
     if (drawn_already(screen, phase)) return nullptr;

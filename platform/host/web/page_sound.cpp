@@ -5,6 +5,7 @@
 #include "platform/host/audio/fm_ports.h"
 #include "platform/host/audio/opl_chip.h"
 #include "platform/host/web/page_imports.h"
+#include "platform/pc/timebase.h"
 
 namespace intro::host {
 
@@ -44,7 +45,7 @@ void page_sound_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t 
         opl_chip_reset(sound.chip);
         sound.started = true;
     }
-    render_to(timer_clock / timer_clocks_per_opl_sample);
+    render_to(chip_sample_at(timer_clock, Rounding::down));
     opl_chip_write(sound.chip, reg, value);
 }
 
@@ -57,7 +58,7 @@ void start_page_sound() {
 
 void flush_page_sound() {
     if (!sound.started) return;
-    render_to(fm_clock_now() / timer_clocks_per_opl_sample);
+    render_to(chip_sample_at(fm_clock_now(), Rounding::down));
     hand_over_batch();
 }
 

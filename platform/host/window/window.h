@@ -19,20 +19,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/start_point.h"
+#include "platform/host/show_host.h"
 
 namespace intro::host {
 
 // Opens the window at its first size (layout.h), showing a fresh DOS screen.
-// False with SDL's reason when there is no display to open it on.
-bool open_window(std::string& reason);
-
-struct WindowSetup {
-    std::optional<std::uint8_t> sound_answer;  // answers the prompt in advance
-    // The show from there: the wall clock starts at its frame, and the DOS
-    // screen stays until then.
-    std::optional<StartPoint> start;
-};
+// False with SDL's reason when there is no display to open it on. Should
+// the display go away later, the run ends at once with one line, its
+// unfinished files removed and `status_if_display_lost`.
+bool open_window(int status_if_display_lost, std::string& reason);
 
 enum class WindowEnd {
     show_over,  // the show ran to its end
@@ -40,15 +35,11 @@ enum class WindowEnd {
     failed,     // the window could no longer draw (window_fault says why)
 };
 
-// Installs the window as the PC's console, keyboard and screen, starts the
-// wall clock and runs `show` on a thread of its own while this thread
-// presents its pages and takes its keys. Returns once the show has ended and
-// the wall clock has stopped.
-//
-// Closing the window ends the show as ESC does; at the prompt, where ESC
-// counts for nothing, it answers "0" and then ends the show the same way, so
-// that the program always leaves through its own shut-down.
-WindowEnd run_show_in_window(const WindowSetup& setup, void (*show)());
+// Installs the show on the window (show_host.h), on the wall clock, and runs
+// `show` on a thread of its own while this thread presents its pages and
+// takes its keys. Returns once the show has ended and the wall clock has
+// stopped. Closing the window ends the show (at the prompt with "0").
+WindowEnd run_show_in_window(const ShowSetup& setup, void (*show)());
 
 // After a show that ran to its end: the last page stays (the cursor still
 // blinking) until a key is pressed or the window is closed.

@@ -4,10 +4,10 @@
 // whenever it arrived. Samples that arrive too late are dropped, and a frame
 // whose sample has not arrived is silent, so the sound never drifts from the
 // show. Runs in an AudioWorklet, or in a ScriptProcessor where that is all
-// there is (this file is then loaded as a plain script).
-'use strict';
+// there is (the page then imports ChipSamples).
+const gapsKept = 100;
 
-class ChipSamples {
+export class ChipSamples {
   constructor() {
     this.chunks = [];         // {first, samples (Int16Array)}, in order
     this.frameOfSample0 = 0;  // audio frame at which chip sample 0 plays
@@ -15,6 +15,10 @@ class ChipSamples {
     this.played = 0;          // frames that had their sample
     this.missed = 0;          // frames after the first sample that had none
     this.peak = 0;
+    // Gaps: runs of frames without their sample between two that had theirs
+    // (silence after the last sample is the end, not a gap).
+    this.gapFrames = 0;       // of the run going on
+    this.gapList = [];        // the first gaps: [frames played before it, its frames]
   }
 
   // A message from the page: {timing: {frameOfSample0, samplesPerFrame}}
@@ -56,8 +60,15 @@ class ChipSamples {
       const here = this.sample(index);
       if (here === null) {
         out[i] = 0;
-        if (this.played > 0) this.missed++;
+        if (this.played > 0) {
+          this.missed++;
+          this.gapFrames++;
+        }
         continue;
+      }
+      if (this.gapFrames > 0) {
+        if (this.gapList.length < gapsKept) this.gapList.push([this.played, this.gapFrames]);
+        this.gapFrames = 0;
       }
       let value = here;
       if (fraction > 0) {
@@ -71,7 +82,7 @@ class ChipSamples {
   }
 
   report() {
-    return { played: this.played, missed: this.missed, peak: this.peak };
+    return { played: this.played, missed: this.missed, peak: this.peak, gaps: this.gapList };
   }
 }
 
