@@ -331,8 +331,8 @@ std::string import_picture(const std::string& source, const Page& page, const st
                      "-" + std::to_string(last) + " from column " + std::to_string(old.start_column));
         }
     std::string glyphs, foreground, background;
-    for (int r = 0; r < old.lines; ++r) {
-        const int row = first + r;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(old.lines); ++r) {
+        const int row = first + static_cast<int>(r);
         // A row keeps its width, and grows to the last cell that shows.
         int width = static_cast<int>(old.rows[r].size());
         if (old.every_cell) width = page_columns;
@@ -372,7 +372,7 @@ constexpr char upper_hex[] = "0123456789ABCDEF";
 struct Pixels {
     int width = 0, height = 0;
     std::vector<int> colours;
-    int at(int x, int y) const { return colours[y * width + x]; }
+    int at(int x, int y) const { return colours[static_cast<std::size_t>(y * width + x)]; }  // x, y inside
 };
 
 Pixels pixels_of_image(const art::Image& image) {
@@ -405,7 +405,7 @@ std::string import_image(const std::string& source, const Page& page, const std:
     const Pixels was = pixels_of_image(old);
     const int written = static_cast<int>(old.bytes.size());  // pixels or cells the image writes
     std::string grid;
-    std::vector<std::string> rows(static_cast<std::size_t>(was.height), std::string(was.width, '-'));
+    std::vector<std::string> rows(static_cast<std::size_t>(was.height), std::string(static_cast<std::size_t>(was.width), '-'));
     for (int row = 0; row < page.rows; ++row)
         for (int column = 0; column < page_columns; ++column) {
             const std::uint8_t character = page.character(row, column), attribute = page.attribute(row, column);
@@ -473,11 +473,11 @@ Page export_points(const std::string& source, const art::PointObject& object) {
     for (const auto& [cell, colour] : line_dots(object))
         if (cell.first >= 0 && cell.first < page.rows && cell.second >= 0 && cell.second < page_columns)
             page.set(cell.first, cell.second, medium_shade, colour);
-    for (int y = 0; y < static_cast<int>(grid.size()); ++y)
-        for (int x = 0; x < static_cast<int>(grid[y].size()); ++x) {
+    for (std::size_t y = 0; y < grid.size(); ++y)
+        for (std::size_t x = 0; x < grid[y].size(); ++x) {
             const char c = grid[y][x];
             if (c == '.' || c == ' ') continue;
-            page.set(y, x, full_block, object.keys.at(c));
+            page.set(static_cast<int>(y), static_cast<int>(x), full_block, object.keys.at(c));  // a grid of the page
         }
     return page;
 }
@@ -580,8 +580,8 @@ Page::Page(int row_count) : rows(row_count), cells(2 * static_cast<std::size_t>(
 }
 
 void Page::set(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    cells[2 * (row * page_columns + column)] = character;
-    cells[2 * (row * page_columns + column) + 1] = attribute;
+    cells[offset(row, column)] = character;
+    cells[offset(row, column) + 1] = attribute;
 }
 
 Page read_page(const std::string& path) {

@@ -17,6 +17,7 @@
 // grids from the page; a page the show cannot show, or art that does not fit
 // the piece's stored size, stops the tool with one line naming why.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ struct Page {
     std::vector<std::uint8_t> cells;  // character and attribute per cell, row by row
 
     explicit Page(int row_count = 0);
-    std::uint8_t character(int row, int column) const { return cells[2 * (row * page_columns + column)]; }
-    std::uint8_t attribute(int row, int column) const { return cells[2 * (row * page_columns + column) + 1]; }
+    std::uint8_t character(int row, int column) const { return cells[offset(row, column)]; }
+    std::uint8_t attribute(int row, int column) const { return cells[offset(row, column) + 1]; }
     void set(int row, int column, std::uint8_t character, std::uint8_t attribute);
+    // Where a cell's character lies in `cells`; row and column lie on the page.
+    static std::size_t offset(int row, int column) { return 2 * static_cast<std::size_t>(row * page_columns + column); }
 };
 
 // By the name's ending, .bin or .xb.

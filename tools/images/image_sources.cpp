@@ -84,9 +84,9 @@ Image read_image(const std::vector<Item>& items) {
 
     // Pixels become bytes in unpacking order; the unwritten ones must trail.
     bool unwritten_seen = false;
-    const int rows = static_cast<int>(image.grid.size());
-    const int byte_rows = image.texels ? rows : rows / 2;
-    for (int t = 0; t < byte_rows; ++t) {
+    const std::size_t rows = image.grid.size();
+    const std::size_t byte_rows = image.texels ? rows : rows / 2;
+    for (std::size_t t = 0; t < byte_rows; ++t) {
         for (std::size_t x = 0; x < width; ++x) {
             int value = 0;
             bool unwritten = false;
@@ -249,7 +249,12 @@ PointObject read_points(const std::vector<Item>& items) {
              ", declared " + std::to_string(low) + "-" + std::to_string(high));
     if (colours != expected_colours) {
         std::string found;
-        for (const auto& [colour, n] : colours) found += " " + hex(colour) + ":" + std::to_string(n);
+        for (const auto& [colour, n] : colours) {
+            found += ' ';
+            found += hex(colour);
+            found += ':';
+            found += std::to_string(n);
+        }
         fail(object.name + ": colour counts are" + found + ", not as declared");
     }
     return object;
