@@ -5,6 +5,7 @@ namespace intro {
 // 256 signed bytes, one period in 1/256 turns, 16 a line, each line marked with
 // the angle of its first entry: a positive lobe of 130 entries peaking at 126
 // and a negative lobe of 126 with trough -127, not a plainly sampled sine.
+// clang-format off: laid out by hand, in the rows the values are read in
 const std::int8_t sine_table[256] = {
        0,    3,    6,    9,   12,   15,   18,   21,   24,   27,   30,   33,   36,   39,   42,   45,  // 0
       48,   51,   54,   57,   59,   62,   65,   67,   70,   73,   75,   78,   80,   82,   85,   87,  // 16
@@ -23,10 +24,12 @@ const std::int8_t sine_table[256] = {
      -90,  -88,  -86,  -83,  -81,  -79,  -76,  -74,  -71,  -68,  -66,  -63,  -60,  -58,  -55,  -52,  // 224
      -49,  -46,  -43,  -40,  -37,  -34,  -31,  -28,  -25,  -22,  -19,  -16,  -13,  -10,   -7,   -4,  // 240
 };
+// clang-format on
 
 // 32 glyphs of 12 bytes, one per line: glyph rows 0, 1, 2, each four cells in
 // cell layout (low nibble the upper pixel, high nibble the lower one). The
 // fourth cell is the gap between letters, filled only in the pen block.
+// clang-format off: laid out by hand, in the rows the values are read in
 const std::uint8_t glyph_table[32 * 12] = {
     0x00, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,  // 0x40 blank
     0xFE, 0x0F, 0xFE, 0x00,  0xFF, 0x0F, 0xFF, 0x00,  0x0F, 0x00, 0x0F, 0x00,  // 0x41 A
@@ -61,11 +64,14 @@ const std::uint8_t glyph_table[32 * 12] = {
     0xFF, 0x0F, 0xFF, 0x00,  0xFF, 0x0F, 0xFF, 0x00,  0x0F, 0x0F, 0x0F, 0x00,  // 0x5E digit eight
     0xE0, 0xFF, 0x00, 0x00,  0x00, 0xFF, 0x00, 0x00,  0x0E, 0x0F, 0x0E, 0x00,  // 0x5F digit one
 };
+// clang-format on
 
 // New texel for each low nibble: black to dark grey, green to black, cyan to
 // red, light cyan to brown, yellow to green; the other colours stay.
+// clang-format off: laid out by hand, in the rows the values are read in
 const std::uint8_t dissolve_remap[16] = {
     0x88, 0x11, 0x00, 0x44, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0x66, 0xCC, 0xDD, 0x22, 0xFF,
 };
+// clang-format on
 
 }  // namespace intro

@@ -104,12 +104,16 @@ TEST(ChipTest, PitchFollowsTheChipFormula) {
 // Channel 0 keyed on: `modulator` and `carrier` are their 0x20 registers
 // (tremolo, vibrato, sustain, multiplier), `attack` both operators' attack
 // rate, `feedback` the modulator's, sustain level 0.
-void keyed_note(OplChip& chip, std::uint8_t modulator, std::uint8_t carrier, std::uint8_t attack, std::uint8_t feedback) {
+void keyed_note(OplChip& chip, std::uint8_t modulator, std::uint8_t carrier, std::uint8_t attack,
+                std::uint8_t feedback) {
     host::opl_chip_reset(chip);
     const auto rates = static_cast<std::uint8_t>(attack << 4 | 0x04);
-    const std::uint8_t setup[][2] = {{0xBD, 0xC0}, {0x20, modulator}, {0x23, carrier}, {0x40, 0x10}, {0x43, 0x00},
-                                     {0x60, rates}, {0x63, rates}, {0x80, 0x00}, {0x83, 0x00},
-                                     {0xC0, static_cast<std::uint8_t>(feedback << 1)}, {0xA0, 0x57}, {0xB0, 0x31}};
+    const std::uint8_t setup[][2] = {{0xBD, 0xC0},    {0x20, modulator},
+                                     {0x23, carrier}, {0x40, 0x10},
+                                     {0x43, 0x00},    {0x60, rates},
+                                     {0x63, rates},   {0x80, 0x00},
+                                     {0x83, 0x00},    {0xC0, static_cast<std::uint8_t>(feedback << 1)},
+                                     {0xA0, 0x57},    {0xB0, 0x31}};
     for (const auto& w : setup) host::opl_chip_write(chip, w[0], w[1]);
 }
 
@@ -129,8 +133,8 @@ TEST(ChipSkipTest, LeavesTheStateThatRenderingTheSamplesWould) {
     EXPECT_EQ(render(skipped, 20'000), render(rendered, 20'000));
     // What only sounds later: the vibrato's position, and the rhythm
     // section's noise, heard through the hi-hat (channel 7's first operator).
-    const std::uint8_t later[][2] = {{0x20, 0xE1}, {0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF4}, {0x91, 0x00},
-                                     {0xA7, 0x57}, {0xB7, 0x11}, {0xBD, 0xE1}};
+    const std::uint8_t later[][2] = {{0x20, 0xE1}, {0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF4},
+                                     {0x91, 0x00}, {0xA7, 0x57}, {0xB7, 0x11}, {0xBD, 0xE1}};
     for (OplChip* chip : {&skipped, &rendered})
         for (const auto& w : later) host::opl_chip_write(*chip, w[0], w[1]);
     const std::vector<std::int16_t> heard = render(rendered, 20'000);
@@ -230,7 +234,7 @@ void play_song(std::uint32_t ticks, const std::string& wav, const std::string& c
 }
 
 struct PipedWav {
-    std::string bytes;   // all that came through the pipe
+    std::string bytes;    // all that came through the pipe
     std::string failure;  // the complaint at commit, if any
 };
 
@@ -241,7 +245,7 @@ PipedWav play_song_into_a_pipe(std::uint32_t ticks, std::optional<std::uint64_t>
     PipedWav piped;
     std::thread reader([&] {
         char buffer[65536];
-        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n = 0; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
             piped.bytes.append(buffer, static_cast<std::size_t>(n));
     });
     host::reset_machine();
@@ -268,7 +272,8 @@ PipedWav play_song_into_a_pipe(std::uint32_t ticks, std::optional<std::uint64_t>
 
 std::uint32_t little_endian_32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -342,7 +347,7 @@ TEST(AudioTest, EveryWriteSoundsFromTheSampleOfItsTick) {
     std::vector<double> expected;
     auto render_to = [&](std::uint64_t sample) {
         while (expected.size() < sample) {
-            std::int16_t s;
+            std::int16_t s = 0;
             host::opl_chip_render(reference, &s, 1);
             expected.push_back(s);
         }
@@ -371,7 +376,7 @@ Wav adplay_render(const std::string& capture) {
     const std::string command =
         "adplay -O disk -d '" + out + "' -e nuked --stereo -f 49716 '" + capture + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const Wav played = read_wav(out);
+    Wav played = read_wav(out);
     std::remove(out.c_str());
     return played;
 }
@@ -403,7 +408,7 @@ TEST(AudioTest, AdPlugPlaysTheCapturesLikeOurOwnRendering) {
     // Ours starts at power-on, the captures at the first write; the music
     // itself starts one tick later in ours.
     const auto music_start = static_cast<std::size_t>(samples_per_tick);
-    const double music_samples = static_cast<double>(ours.samples.size() - music_start);
+    const auto music_samples = static_cast<double>(ours.samples.size() - music_start);
     // RAW: one delay unit per player call, so the lengths agree to a call.
     EXPECT_NEAR(static_cast<double>(raw.samples.size()), music_samples, 2 * samples_per_tick);
     // DRO counts milliseconds.
@@ -424,8 +429,8 @@ TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
     const char* binary = INTRO_BINARY;
     const std::string on_wav = temp_path("show_on.wav"), off_wav = temp_path("show_off.wav");
     const std::string raw = temp_path("show.raw");
-    const std::string run_on = std::string(binary) + " --headless --sound on --wav '" + on_wav +
-                               "' --opl-capture '" + raw + "' >/dev/null 2>&1";
+    const std::string run_on = std::string(binary) + " --headless --sound on --wav '" + on_wav + "' --opl-capture '" +
+                               raw + "' >/dev/null 2>&1";
     const std::string run_off = std::string(binary) + " --headless --sound off --wav '" + off_wav + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(run_on.c_str()), 0) << run_on;
     ASSERT_EQ(std::system(run_off.c_str()), 0) << run_off;
@@ -441,9 +446,10 @@ TEST(ShowAudioTest, HeadlessShowGivesTheWholeSongAndSilenceWhenOff) {
     for (const double s : off.samples) loud += s != 0;
     EXPECT_EQ(loud, 0u) << "music off must leave the chip silent";
     // Music from the first tick to the end: no second of it is silent.
-    const std::vector<double> levels = levels_db(on.samples, static_cast<std::size_t>(samples_per_tick),
-                                                 static_cast<std::size_t>(seconds * 10) - 1);
-    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], 50.0) << "silent at " << static_cast<double>(i) * 0.1 << " s";
+    const std::vector<double> levels =
+        levels_db(on.samples, static_cast<std::size_t>(samples_per_tick), static_cast<std::size_t>(seconds * 10) - 1);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        EXPECT_GT(levels[i], 50.0) << "silent at " << static_cast<double>(i) * 0.1 << " s";
     if (have_adplay()) {
         const Wav played = adplay_render(raw);
         EXPECT_NEAR(static_cast<double>(played.samples.size()), static_cast<double>(on.samples.size()),
@@ -513,7 +519,8 @@ TEST(LiveAudioTest, TheWriteQueueHoldsTheResetAndTheBusiestHalfSecond) {
     }
     for (std::size_t first = 0; first < music.size(); ++first) {
         std::size_t in_tick = 0, in_half_second = 0;
-        for (std::size_t i = first; i < music.size() && music[i].clock < music[first].clock + half_second_ticks * clocks_per_tick; ++i) {
+        for (std::size_t i = first;
+             i < music.size() && music[i].clock < music[first].clock + half_second_ticks * clocks_per_tick; ++i) {
             ++in_half_second;
             if (music[i].clock == music[first].clock) ++in_tick;
         }
@@ -610,7 +617,8 @@ Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, s
         if (tick + 20 > start_tick && asked_render) {
             std::fill(buffer.begin(), buffer.end(), stale);
             asked_render(buffer.data(), buffer.size(), sample_of_newest_tick());
-            played.silent_on_the_way &= std::all_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s == 0; });
+            played.silent_on_the_way &=
+                std::all_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s == 0; });
         }
     }
     host::join_live_audio();
@@ -663,8 +671,8 @@ TEST(LiveAudioTest, FromAStartPointSilenceThenTheSamplesOfAChipThatPlayedEveryth
             if (heard[i] != kept_samples[i]) first_difference = i;
         EXPECT_EQ(first_difference, heard.size())
             << "first asked after tick " << first_ask_after << ", seek after " << c.seek_after
-            << ": the speakers depart from the whole song's chip at "
-            << first_difference << " samples after the start point";
+            << ": the speakers depart from the whole song's chip at " << first_difference
+            << " samples after the start point";
         EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << "the song sounds";
     }
 }
@@ -686,9 +694,9 @@ std::vector<std::int16_t> speakers_with_a_pause(std::uint64_t ticks, std::uint64
     std::vector<std::int16_t> played;
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         host::raise_timer_interrupt();
-        std::vector<std::int16_t> samples(sample_of_newest_tick() - host::chip_sample_at(
-                                                                         host::timer_clock_of_show_tick(tick - 1),
-                                                                         host::Rounding::down));
+        std::vector<std::int16_t> samples(
+            sample_of_newest_tick() -
+            host::chip_sample_at(host::timer_clock_of_show_tick(tick - 1), host::Rounding::down));
         asked_render(samples.data(), samples.size(), sample_of_newest_tick());
         played.insert(played.end(), samples.begin(), samples.end());
         if (tick != hold_at) continue;
@@ -730,7 +738,8 @@ TEST(LiveAudioTest, APauseFadesOutStaysSilentAndGoesOnWhereItStopped) {
     std::vector<std::int16_t> expected = whole;
     for (std::size_t i = 0; i < ramp; ++i) {
         expected[before + i] = static_cast<std::int16_t>(whole[before + i] * static_cast<int>(ramp - 1 - i) / 256);
-        expected[before + ramp + i] = static_cast<std::int16_t>(whole[before + ramp + i] * static_cast<int>(i + 1) / 256);
+        expected[before + ramp + i] =
+            static_cast<std::int16_t>(whole[before + ramp + i] * static_cast<int>(i + 1) / 256);
     }
     expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(before + ramp), silent, std::int16_t{0});
     // The fade-out's samples were played: the song runs on 256 samples further in as many asks.
@@ -738,8 +747,8 @@ TEST(LiveAudioTest, APauseFadesOutStaysSilentAndGoesOnWhereItStopped) {
     std::size_t first_difference = expected.size();
     for (std::size_t i = 0; i < expected.size() && first_difference == expected.size(); ++i)
         if (paused[i] != expected[i]) first_difference = i;
-    EXPECT_EQ(first_difference, expected.size()) << "the pause departs from the song " << before << " samples in, at "
-                                                  << first_difference;
+    EXPECT_EQ(first_difference, expected.size())
+        << "the pause departs from the song " << before << " samples in, at " << first_difference;
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(NoiseBandsNoise, EachCellTakesTheNextDrawUnderItsSourcesMask) {
         std::uint8_t mask;
     };
     for (const Cell c : {Cell{0, 0, 0x0F}, Cell{0, 49, 0x0F}, Cell{0, 50, 0xF0}, Cell{1, 0, 0x0F}, Cell{3, 79, 0xF0}}) {
-        EXPECT_EQ(attribute_at(c.row, c.column), draws[static_cast<std::size_t>(c.row * 80 + c.column)] & c.mask) << c.row << "," << c.column;
+        EXPECT_EQ(attribute_at(c.row, c.column), draws[static_cast<std::size_t>(c.row * 80 + c.column)] & c.mask)
+            << c.row << "," << c.column;
     }
     fx_params[3] = fx_params[4] = 0;
     band_split = 0;

@@ -48,6 +48,12 @@ TEST(Options, ColourDepthsByName) {
     EXPECT_EQ(parsed({"--colors", "16"}).colours, ColourDepth::ansi16);
 }
 
+TEST(Options, SixteenColoursInTheVgasOwnUnlessThePaletteIsKept) {
+    EXPECT_FALSE(parsed({}).keep_palette);
+    EXPECT_FALSE(parsed({"--palette", "vga"}).keep_palette);
+    EXPECT_TRUE(parsed({"--palette=keep"}).keep_palette);
+}
+
 TEST(Options, HeadlessRunKeepsEveryKeyAndScreenInTheOrderGiven) {
     const Options options =
         parsed({"--headless", "--sound", "off", "--ticks", "600", "--key", "100:esc", "--key", "100:nul", "--key",

@@ -154,7 +154,7 @@ TEST_F(OutputFileTest, ANewFileGetsTheUmasksModeAndAReplacedOneKeepsItsOwn) {
         ASSERT_TRUE(file.commit(complaint)) << complaint;
     }
     ::umask(mask);
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(in_folder("new.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
     ASSERT_EQ(::stat(in_folder("private.txt").c_str(), &status), 0);
@@ -281,8 +281,7 @@ TEST_P(UnwritablePath, IsRefusedWithOneLineNamingItAndNothingIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnwritablePath,
                          ::testing::Values(Unwritable{"missing/song.wav", "No such file or directory"},
-                                           Unwritable{"sub", "Is a directory"},
-                                           Unwritable{"sub/", "Is a directory"},
+                                           Unwritable{"sub", "Is a directory"}, Unwritable{"sub/", "Is a directory"},
                                            Unwritable{"plain.txt/song.wav", "Not a directory"}));
 
 TEST_F(OutputFileTest, TwoOutputsMayNotNameOneFileHoweverItIsSpelled) {

@@ -5,8 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +34,20 @@ struct Said {
 Said said_by(int status, const std::string& output) {
     Said said;
     said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+    for (std::size_t start = 0, end = 0; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
         said.lines.push_back(output.substr(start, end - start));
     return said;
 }
 
+// TEXT with {DIR} standing for `folder`.
+std::string with_folder(std::string text, const std::string& folder) {
+    for (std::size_t at = 0; (at = text.find("{DIR}")) != std::string::npos;) text.replace(at, 5, folder);
+    return text;
+}
+
 // Runs `sh -c COMMAND` with its stderr read back; {DIR} stands for `folder`.
-Said run(std::string command, const std::string& folder) {
-    for (std::size_t at; (at = command.find("{DIR}")) != std::string::npos;) command.replace(at, 5, folder);
-    FILE* pipe = ::popen(("exec 2>&1 >/dev/null; " + command).c_str(), "r");
+Said run(const std::string& command, const std::string& folder) {
+    FILE* pipe = ::popen(("exec 2>&1 >/dev/null; " + with_folder(command, folder)).c_str(), "r");
     std::string output;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
@@ -50,11 +55,6 @@ Said run(std::string command, const std::string& folder) {
 }
 
 std::string intro(const std::string& arguments) { return std::string(INTRO_BINARY) + " " + arguments; }
-
-std::string with_folder(std::string text, const std::string& folder) {
-    for (std::size_t at; (at = text.find("{DIR}")) != std::string::npos;) text.replace(at, 5, folder);
-    return text;
-}
 
 class Outputs : public ::testing::Test {
 protected:
@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--hashes: cannot create '{DIR}/missing/h.txt': No such file or directory"},
         Refusal{"--screen-at 5:{DIR}/missing/p.png",
                 "--screen-at 5: cannot create '{DIR}/missing/p.png': No such file or directory"},
-        Refusal{"--video {DIR}/missing/v.mp4", "--video: cannot create '{DIR}/missing/v.mp4': No such file or directory"},
+        Refusal{"--video {DIR}/missing/v.mp4",
+                "--video: cannot create '{DIR}/missing/v.mp4': No such file or directory"},
         Refusal{"--video {DIR}/sub.mkv", "--video: cannot create '{DIR}/sub.mkv': Is a directory"},
         // Created ones before the refusal leave nothing either.
         Refusal{"--hashes {DIR}/a.wav --wav {DIR}/sub/../a.wav",
@@ -132,7 +133,8 @@ TEST_P(PageNeverReached, IsNamedAndTheRunFails) {
     const Said said = run(intro("--headless --sound off ") + GetParam().arguments, folder);
     EXPECT_EQ(said.status, 1);
     std::vector<std::string> complaints;
-    for (const char* complaint : GetParam().complaints) complaints.push_back("intro: " + with_folder(complaint, folder));
+    for (const char* complaint : GetParam().complaints)
+        complaints.push_back("intro: " + with_folder(complaint, folder));
     EXPECT_EQ(said.lines, complaints);
     EXPECT_EQ(entries(), GetParam().written);
     for (const std::string& name : GetParam().written) EXPECT_EQ(fs::file_size(folder + "/" + name), 4000u);
@@ -193,23 +195,24 @@ TEST_P(DeviceFull, TellsWhyAndKeepsNothingOfARunItCutShort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, DeviceFull,
-    ::testing::Values(
-        FullDevice{"--wav {DIR}/full.wav --hashes {DIR}/h.txt",
-                   "--wav: cannot write '{DIR}/full.wav': No space left on device", "h.txt", true},
-        FullDevice{"--hashes {DIR}/full.txt --wav {DIR}/a.wav",
-                   "--hashes: cannot write '{DIR}/full.txt': No space left on device", "a.wav", true},
-        FullDevice{"--screen-at 40:{DIR}/full.png --hashes {DIR}/h.txt",
-                   "--screen-at 40: cannot write '{DIR}/full.png': No space left on device", "h.txt", true},
-        FullDevice{"--video {DIR}/full.mkv --hashes {DIR}/h.txt",
-                   "--video: cannot write '{DIR}/full.mkv': No space left on device", "h.txt", true},
-        FullDevice{"--opl-capture {DIR}/full.raw --hashes {DIR}/h.txt",
-                   "--opl-capture: cannot write '{DIR}/full.raw': No space left on device", "h.txt", false}));
+    ::testing::Values(FullDevice{"--wav {DIR}/full.wav --hashes {DIR}/h.txt",
+                                 "--wav: cannot write '{DIR}/full.wav': No space left on device", "h.txt", true},
+                      FullDevice{"--hashes {DIR}/full.txt --wav {DIR}/a.wav",
+                                 "--hashes: cannot write '{DIR}/full.txt': No space left on device", "a.wav", true},
+                      FullDevice{"--screen-at 40:{DIR}/full.png --hashes {DIR}/h.txt",
+                                 "--screen-at 40: cannot write '{DIR}/full.png': No space left on device", "h.txt",
+                                 true},
+                      FullDevice{"--video {DIR}/full.mkv --hashes {DIR}/h.txt",
+                                 "--video: cannot write '{DIR}/full.mkv': No space left on device", "h.txt", true},
+                      FullDevice{"--opl-capture {DIR}/full.raw --hashes {DIR}/h.txt",
+                                 "--opl-capture: cannot write '{DIR}/full.raw': No space left on device", "h.txt",
+                                 false}));
 
 TEST_F(Outputs, ConsoleTextThatCannotBeWrittenFailsTheRun) {
     const Said said = run("exec " + intro("--headless --sound off --ticks 10") + " >/dev/full", folder);
     EXPECT_EQ(said.status, 1);
-    EXPECT_EQ(said.lines,
-              std::vector<std::string>{"intro: cannot write the console text to standard output: No space left on device"});
+    EXPECT_EQ(said.lines, std::vector<std::string>{
+                              "intro: cannot write the console text to standard output: No space left on device"});
 }
 
 // What `sh -c COMMAND` writes on standard output, read through a pipe, and
@@ -244,8 +247,8 @@ class ThroughAPipe : public Outputs, public ::testing::WithParamInterface<PipedO
 // A pipe cannot be rewound: what goes into it is final as it is written,
 // and standard output then carries that output alone.
 TEST_P(ThroughAPipe, IsTheFileOfTheSameRunByteForByte) {
-    const std::string run_with = intro(std::string("--headless --sound on ") + GetParam().arguments + " ") +
-                                 GetParam().option;
+    const std::string run_with =
+        intro(std::string("--headless --sound on ") + GetParam().arguments + " ") + GetParam().option;
     ASSERT_EQ(run(run_with + " {DIR}/file", folder).status, 0);
     const Written piped = read_output(run_with + " /dev/stdout", folder);
     EXPECT_EQ(piped.status, 0);
@@ -255,13 +258,13 @@ TEST_P(ThroughAPipe, IsTheFileOfTheSameRunByteForByte) {
     EXPECT_TRUE(piped.bytes == file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ThroughAPipe,
-    ::testing::Values(PipedOutput{"--wav", "--ticks 200"}, PipedOutput{"--wav", "--ticks 2000 --key 500:x --key 900:y"},
-                      PipedOutput{"--wav", "--start scene3 --ticks 8000 --key 7500:esc"},
-                      PipedOutput{"--wav", "--start t11000"},
-                      PipedOutput{"--wav", "--video {DIR}/v.mkv --ticks 100"},
-                      PipedOutput{"--hashes", "--ticks 300"}));
+INSTANTIATE_TEST_SUITE_P(Runs, ThroughAPipe,
+                         ::testing::Values(PipedOutput{"--wav", "--ticks 200"},
+                                           PipedOutput{"--wav", "--ticks 2000 --key 500:x --key 900:y"},
+                                           PipedOutput{"--wav", "--start scene3 --ticks 8000 --key 7500:esc"},
+                                           PipedOutput{"--wav", "--start t11000"},
+                                           PipedOutput{"--wav", "--video {DIR}/v.mkv --ticks 100"},
+                                           PipedOutput{"--hashes", "--ticks 300"}));
 
 // FFmpeg reads the piped WAV as a whole file, to its end, with no word of
 // a length that does not fit.
@@ -299,7 +302,8 @@ Said run_into_a_gone_reader(int stream, const std::vector<std::string>& argument
     ::close(told[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n = 0; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
     ::close(told[0]);
     int status = 0;
     ::waitpid(show, &status, 0);
@@ -312,8 +316,9 @@ TEST_F(Outputs, AWavWhoseReaderWentAwayFailsTheRun) {
     const Said said = run_into_a_gone_reader(
         STDOUT_FILENO, {"--headless", "--sound", "on", "--wav", "/dev/stdout", "--hashes", folder + "/h.txt"});
     EXPECT_EQ(said.status, 1);
-    EXPECT_EQ(said.lines, (std::vector<std::string>{"intro: --wav: cannot write '/dev/stdout': Broken pipe",
-                                                    "intro: --hashes: '" + folder + "/h.txt' not kept: the run was cut short"}));
+    EXPECT_EQ(said.lines,
+              (std::vector<std::string>{"intro: --wav: cannot write '/dev/stdout': Broken pipe",
+                                        "intro: --hashes: '" + folder + "/h.txt' not kept: the run was cut short"}));
     EXPECT_TRUE(entries().empty());
 }
 
@@ -330,8 +335,7 @@ TEST_F(Outputs, ConsoleTextWhoseReaderWentAwayFailsTheRun) {
 
 // Progress nobody reads stops; the video is made all the same.
 TEST_F(Outputs, AVideosProgressWhoseReaderWentAwayStopsButTheVideoIsMade) {
-    const Said said =
-        run_into_a_gone_reader(STDERR_FILENO, {"--video", folder + "/v.mkv", "--ticks", "100"});
+    const Said said = run_into_a_gone_reader(STDERR_FILENO, {"--video", folder + "/v.mkv", "--ticks", "100"});
     EXPECT_EQ(said.status, 0);
     EXPECT_EQ(entries(), std::vector<std::string>{"v.mkv"});
     EXPECT_TRUE(contents(folder + "/v.mkv").starts_with("\x1a\x45\xdf\xa3"));
@@ -366,9 +370,11 @@ TEST_F(Outputs, AVideoStartedWithStandardErrorClosedHoldsNoProgress) {
 
 // A file-size limit makes writes past 64 KiB fail as a full disk does.
 TEST_F(Outputs, AWavCutShortByTheFileSizeLimitLeavesNoFile) {
-    const Said said = run("trap '' XFSZ; ulimit -f 64; exec " + intro("--headless --sound on --wav {DIR}/a.wav"), folder);
+    const Said said =
+        run("trap '' XFSZ; ulimit -f 64; exec " + intro("--headless --sound on --wav {DIR}/a.wav"), folder);
     EXPECT_EQ(said.status, 1);
-    EXPECT_EQ(said.lines, std::vector<std::string>{"intro: --wav: cannot write '" + folder + "/a.wav': File too large"});
+    EXPECT_EQ(said.lines,
+              std::vector<std::string>{"intro: --wav: cannot write '" + folder + "/a.wav': File too large"});
     EXPECT_TRUE(entries().empty());
 }
 
@@ -436,7 +442,9 @@ protected:
     void SetUp() override {
         Outputs::SetUp();
         mounted = std::system(("mount -t tmpfs -o size=64k tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
-        if (!mounted) GTEST_SKIP() << "cannot mount a 64 KiB tmpfs here (needs root); the file-size limit test covers the same path";
+        if (!mounted)
+            GTEST_SKIP()
+                << "cannot mount a 64 KiB tmpfs here (needs root); the file-size limit test covers the same path";
     }
     void TearDown() override {
         if (mounted) std::system(("umount '" + folder + "'").c_str());

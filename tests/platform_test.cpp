@@ -74,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"\x1b\x1b", true, {27, 27}, 0},                   // ESC twice ends the show
                       KeyCase{"\x1b\x1b", false, {27}, 1},
                       KeyCase{"\x7f\r", false, {8, 13}, 0},
-                      KeyCase{"\xc3\xa4", false, {0x84}, 0}, KeyCase{"\xc3", false, {}, 1}));
+                      KeyCase{"\xc3\xa4", false, {0x84}, 0}, KeyCase{"\xc3", false, {}, 1},
+                      // The terminal's answers that came after the wait for them: no keys.
+                      KeyCase{"\x1b]4;3;rgb:cd/cd/00\x1b\\x", false, {'x'}, 0},
+                      KeyCase{"\x1b]4;3;rgb:cd/cd/00\x07\x1b[?64;1;2c", false, {}, 0},
+                      KeyCase{"\x1b]4;3;rgb:cd", false, {}, 12}, KeyCase{"\x1b]4;3;rgb:cd", true, {}, 0},
+                      KeyCase{"\x1b]", false, {}, 2},
+                      KeyCase{"\x1b]x", false, {0, 0, 'x'}, 0}));  // Alt+], no scan code; x
 // clang-format on
 
 struct SmallWindow {

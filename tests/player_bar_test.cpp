@@ -11,8 +11,8 @@ namespace intro::host {
 namespace {
 
 TEST(PlayerBar, TheWindowsWholeWidthAtItsBottomATwentiethHighAtLeast24) {
-    for (const PixelSize window : {PixelSize{1067, 800}, PixelSize{640, 400}, PixelSize{1600, 1200}, PixelSize{2000, 600},
-                                   PixelSize{300, 300}}) {
+    for (const PixelSize window : {PixelSize{1067, 800}, PixelSize{640, 400}, PixelSize{1600, 1200},
+                                   PixelSize{2000, 600}, PixelSize{300, 300}}) {
         const PlayerBarLayout layout = player_bar_layout(window);
         EXPECT_EQ(layout.band, (PixelRect{0, window.height - std::max(24, window.height / 20), window.width,
                                           std::max(24, window.height / 20)}))

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--ticks 99 comes before --start t100 (tick 100)"},
                       BadOptions{"--start 3:00", "past the end of the show"},
                       BadOptions{"--window --colors 16", "cannot be combined"},
+                      BadOptions{"--window --palette keep", "cannot be combined"},
+                      BadOptions{"--palette 16", "--palette takes vga or keep, not '16'"},
                       BadOptions{"--sound off", "standard output is not a terminal"}));
 
 }  // namespace

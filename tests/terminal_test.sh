@@ -13,6 +13,8 @@
 # compared, the time since a continue only bounds them from above: a slow
 # machine makes fewer, never more.
 set -u
+. "$(dirname "$0")/needs_tools.sh"
+needs_tools tmux:tmux python3:python3
 binary=$1
 work=$(mktemp -d)
 socket=intro-terminal-test-$$

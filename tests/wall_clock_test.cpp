@@ -86,8 +86,8 @@ class WallClockStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(WallClockStop, GoesOnFromTheTickItStoppedAt) {
     const StopCase stop = GetParam();
-    void* shared = ::mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE,
-                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     ticks_raised = new (shared) std::atomic<std::uint64_t>(0);
     const pid_t child = ::fork();
@@ -116,8 +116,8 @@ TEST_P(WallClockStop, GoesOnFromTheTickItStoppedAt) {
     // only makes fewer.
     const std::uint64_t allowed =
         static_cast<std::uint64_t>(since_ns) / host::ticks_to_ns(1, show_divisor, host::Rounding::down) + 1;
-    EXPECT_LE(after - stopped_at, allowed) << stop.name << ": " << after - stopped_at << " ticks within "
-                                           << since_ns / 1000 << " us of the continue";
+    EXPECT_LE(after - stopped_at, allowed)
+        << stop.name << ": " << after - stopped_at << " ticks within " << since_ns / 1000 << " us of the continue";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, WallClockStop,

@@ -14,12 +14,11 @@ find_package(X11 REQUIRED)
 find_package(PNG REQUIRED)
 add_executable(window_test_tool window_test_tool.cpp)
 target_link_libraries(window_test_tool PRIVATE intro_host X11::X11 PNG::PNG)
-find_program(XVFB Xvfb REQUIRED)
-find_program(XDOTOOL xdotool REQUIRED)
-find_program(IMPORT import REQUIRED)
 add_test(NAME window_show
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_test.sh $<TARGET_FILE:intro> $<TARGET_FILE:window_test_tool>)
-set_tests_properties(window_show PROPERTIES TIMEOUT 600)
+# Without Xvfb, openbox, xdotool or ImageMagick the script says what to
+# install and the test is reported as skipped.
+set_tests_properties(window_show PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 # In the sanitizer build the program runs without leak checks here: Mesa's
 # GL driver and SDL's D-Bus connection keep allocations for the life of the
 # process that the fast unwinder cannot name for a suppression, and the slow

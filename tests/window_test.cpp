@@ -52,8 +52,8 @@ TEST(WindowLayout, PictureIsTheLargestCentredFourByThree) {
         {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
         {{1000, 1000}, {0, 125, 1000, 750}},   // bars above and below
         {{1280, 1024}, {0, 32, 1280, 960}},
-        {{1000, 700}, {33, 0, 933, 700}},      // 933.3 rounds down, the odd pixel to the right
-        {{799, 1000}, {0, 200, 799, 599}},     // 599.25 rounds down
+        {{1000, 700}, {33, 0, 933, 700}},   // 933.3 rounds down, the odd pixel to the right
+        {{799, 1000}, {0, 200, 799, 599}},  // 599.25 rounds down
     };
     for (const Case& c : cases) EXPECT_EQ(picture_rect(c.output), c.place) << ::testing::PrintToString(c.output);
 }
@@ -63,11 +63,10 @@ TEST(WindowLayout, SharpStageIsTheNextWholeMultiple) {
         PixelSize place, stage;
     };
     const Case cases[] = {
-        {{1067, 800}, {1440, 800}},   // lines exact, dots scaled down from twice
-        {{960, 720}, {1440, 800}},
-        {{1440, 1080}, {1440, 1200}},
-        {{720, 400}, {720, 400}},     // the picture's own size needs no stage
-        {{533, 400}, {720, 400}},     // smaller: linear from the picture itself
+        {{1067, 800}, {1440, 800}},  // lines exact, dots scaled down from twice
+        {{960, 720}, {1440, 800}},    {{1440, 1080}, {1440, 1200}},
+        {{720, 400}, {720, 400}},  // the picture's own size needs no stage
+        {{533, 400}, {720, 400}},  // smaller: linear from the picture itself
         {{2880, 2160}, {2880, 2400}},
     };
     for (const Case& c : cases) EXPECT_EQ(sharp_stage_size(c.place), c.stage) << ::testing::PrintToString(c.place);
@@ -137,26 +136,16 @@ TEST(WindowKeys, KeysWithoutTextBecomeTheirDosCharacterOrZeroAndScanCode) {
         Keystroke keystroke;
     };
     const Case cases[] = {
-        {SDLK_ESCAPE, KMOD_NONE, {key_escape, 0}},
-        {SDLK_RETURN, KMOD_NONE, {0x0D, 0}},
-        {SDLK_KP_ENTER, KMOD_NONE, {0x0D, 0}},
-        {SDLK_BACKSPACE, KMOD_NONE, {0x08, 0}},
-        {SDLK_TAB, KMOD_NONE, {0x09, 0}},
-        {SDLK_TAB, KMOD_LSHIFT, {0, 0x0F}},
-        {SDLK_a, KMOD_LCTRL, {0x01, 0}},
-        {SDLK_z, KMOD_RCTRL, {0x1A, 0}},
-        {SDLK_UP, KMOD_NONE, {0, 0x48}},
-        {SDLK_DOWN, KMOD_NONE, {0, 0x50}},
-        {SDLK_LEFT, KMOD_NONE, {0, 0x4B}},
-        {SDLK_RIGHT, KMOD_NONE, {0, 0x4D}},
-        {SDLK_HOME, KMOD_NONE, {0, 0x47}},
-        {SDLK_END, KMOD_NONE, {0, 0x4F}},
-        {SDLK_PAGEUP, KMOD_NONE, {0, 0x49}},
-        {SDLK_PAGEDOWN, KMOD_NONE, {0, 0x51}},
-        {SDLK_INSERT, KMOD_NONE, {0, 0x52}},
-        {SDLK_DELETE, KMOD_NONE, {0, 0x53}},
-        {SDLK_F1, KMOD_NONE, {0, 0x3B}},
-        {SDLK_F10, KMOD_NONE, {0, 0x44}},
+        {SDLK_ESCAPE, KMOD_NONE, {key_escape, 0}}, {SDLK_RETURN, KMOD_NONE, {0x0D, 0}},
+        {SDLK_KP_ENTER, KMOD_NONE, {0x0D, 0}},     {SDLK_BACKSPACE, KMOD_NONE, {0x08, 0}},
+        {SDLK_TAB, KMOD_NONE, {0x09, 0}},          {SDLK_TAB, KMOD_LSHIFT, {0, 0x0F}},
+        {SDLK_a, KMOD_LCTRL, {0x01, 0}},           {SDLK_z, KMOD_RCTRL, {0x1A, 0}},
+        {SDLK_UP, KMOD_NONE, {0, 0x48}},           {SDLK_DOWN, KMOD_NONE, {0, 0x50}},
+        {SDLK_LEFT, KMOD_NONE, {0, 0x4B}},         {SDLK_RIGHT, KMOD_NONE, {0, 0x4D}},
+        {SDLK_HOME, KMOD_NONE, {0, 0x47}},         {SDLK_END, KMOD_NONE, {0, 0x4F}},
+        {SDLK_PAGEUP, KMOD_NONE, {0, 0x49}},       {SDLK_PAGEDOWN, KMOD_NONE, {0, 0x51}},
+        {SDLK_INSERT, KMOD_NONE, {0, 0x52}},       {SDLK_DELETE, KMOD_NONE, {0, 0x53}},
+        {SDLK_F1, KMOD_NONE, {0, 0x3B}},           {SDLK_F10, KMOD_NONE, {0, 0x44}},
         {SDLK_F12, KMOD_NONE, {0, 0x86}},
     };
     for (const Case& c : cases) {
@@ -169,8 +158,8 @@ TEST(WindowKeys, KeysWithoutTextBecomeTheirDosCharacterOrZeroAndScanCode) {
 TEST(WindowKeys, TypedKeysAndModifiersAloneGiveNoKeystroke) {
     // Letters, digits and space come as typed text; Shift and friends alone
     // give DOS nothing.
-    for (const SDL_Keycode key : {SDLK_a, SDLK_0, SDLK_1, SDLK_SPACE, SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT,
-                                  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR})
+    for (const SDL_Keycode key :
+         {SDLK_a, SDLK_0, SDLK_1, SDLK_SPACE, SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR})
         EXPECT_FALSE(keystroke_for_key(key, KMOD_NONE).has_value()) << SDL_GetKeyName(key);
 }
 

@@ -15,6 +15,8 @@
 # state or end, a file. Where ticks are compared, the time since a continue
 # only ever bounds them from above: a slow machine makes fewer, never more.
 set -u
+. "$(dirname "$0")/needs_tools.sh"
+needs_tools Xvfb:xvfb openbox:openbox xdotool:xdotool import:imagemagick convert:imagemagick compare:imagemagick
 binary=$1
 tool=$2
 work=$(mktemp -d)

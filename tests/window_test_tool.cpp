@@ -39,9 +39,9 @@
 namespace {
 
 using namespace intro::host;
-using intro::TextCell;
 using intro::text_cells;
 using intro::text_columns;
+using intro::TextCell;
 
 // The prompt's pages.
 
@@ -86,8 +86,8 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> bytes;  // RGB
     Colour at(int x, int y) const {
-        const std::uint8_t* p = &bytes[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                            static_cast<std::size_t>(x))];
+        const std::uint8_t* p =
+            &bytes[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x))];
         return {p[0], p[1], p[2]};
     }
 };
@@ -254,8 +254,8 @@ std::optional<std::vector<TextCell>> read_page(const char* path) {
     std::vector<TextCell> page(text_cells);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return std::nullopt;
-    const bool whole = std::fread(page.data(), sizeof(TextCell), text_cells, file) == text_cells &&
-                       std::fgetc(file) == EOF;
+    const bool whole =
+        std::fread(page.data(), sizeof(TextCell), text_cells, file) == text_cells && std::fgetc(file) == EOF;
     std::fclose(file);
     if (!whole) return std::nullopt;
     return page;
@@ -336,8 +336,8 @@ int match(int argc, char** argv) {
     std::fprintf(stderr,
                  "window_test_tool: %s (%dx%d) matches no reference (%ld pages differ in their half blocks); "
                  "nearest %s: %ld pixels and %ld bar pixels wrong%s\n",
-                 argv[2], shot->width, shot->height, passed_over, best_name.c_str(), best.pixels_wrong,
-                 best.bars_wrong, best.examples.c_str());
+                 argv[2], shot->width, shot->height, passed_over, best_name.c_str(), best.pixels_wrong, best.bars_wrong,
+                 best.examples.c_str());
     return 1;
 }
 
@@ -372,10 +372,10 @@ int manager_running() {
     int format = 0;
     unsigned long items = 0, left = 0;
     unsigned char* value = nullptr;
-    const bool set = XGetWindowProperty(display, DefaultRootWindow(display),
-                                        XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                        AnyPropertyType, &type, &format, &items, &left, &value) == Success &&
-                     items == 1;
+    const bool set =
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, AnyPropertyType, &type, &format, &items, &left, &value) == Success &&
+        items == 1;
     if (value) XFree(value);
     XCloseDisplay(display);
     return set ? 0 : 1;

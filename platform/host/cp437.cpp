@@ -5,6 +5,7 @@ namespace intro::host {
 // The glyph of every code page 437 byte, as UTF-8, in the order the VGA
 // character generator draws them: 0x01-0x1F and 0x7F are the symbols, not
 // control codes. 0x00 and 0xFF draw nothing and are shown as spaces.
+// clang-format off: sixteen glyphs a row, as the code page is drawn
 const char8_t* const cp437_glyphs[256] = {
     u8" ", u8"☺", u8"☻", u8"♥", u8"♦", u8"♣", u8"♠", u8"•", u8"◘", u8"○", u8"◙", u8"♂", u8"♀", u8"♪", u8"♫", u8"☼",  // 0x00
     u8"►", u8"◄", u8"↕", u8"‼", u8"¶", u8"§", u8"▬", u8"↨", u8"↑", u8"↓", u8"→", u8"←", u8"∟", u8"↔", u8"▲", u8"▼",  // 0x10
@@ -23,6 +24,7 @@ const char8_t* const cp437_glyphs[256] = {
     u8"α", u8"ß", u8"Γ", u8"π", u8"Σ", u8"σ", u8"µ", u8"τ", u8"Φ", u8"Θ", u8"Ω", u8"δ", u8"∞", u8"φ", u8"ε", u8"∩",  // 0xE0
     u8"≡", u8"±", u8"≥", u8"≤", u8"⌠", u8"⌡", u8"÷", u8"≈", u8"°", u8"∙", u8"·", u8"√", u8"ⁿ", u8"²", u8"■", u8" ",  // 0xF0
 };
+// clang-format on
 
 }  // namespace intro::host
 
@@ -32,10 +34,8 @@ std::string console_text_to_utf8(const char* text) {
     std::string out;
     for (; *text; ++text) {
         const auto byte = static_cast<std::uint8_t>(*text);
-        if (byte == 0x0A || byte == 0x0D)
-            out += static_cast<char>(byte);
-        else
-            append_cp437(out, byte);
+        if (byte == 0x0A || byte == 0x0D) out += static_cast<char>(byte);
+        else append_cp437(out, byte);
     }
     return out;
 }

@@ -4,14 +4,14 @@
 #include <deque>
 
 #include "core/scene_clock.h"
-#include "platform/pc/machine.h"
-#include "platform/host/cp437.h"
 #include "platform/console.h"
+#include "platform/host/cp437.h"
 #include "platform/host/png.h"
 #include "platform/host/show_host.h"
-#include "program/entry.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/timebase.h"
 #include "platform/video.h"
+#include "program/entry.h"
 
 namespace intro::host {
 
@@ -53,10 +53,10 @@ void record_pass() {
     const std::uint64_t tick = ticks_delivered();
     if (state.setup.hashes) {
         char line[96];
-        const int length = std::snprintf(line, sizeof line, "%llu %u %u %u %016llx\n",
-                                         static_cast<unsigned long long>(tick), unsigned{timer_ticks.load()},
-                                         unsigned{scene_index}, unsigned{scene_beat},
-                                         static_cast<unsigned long long>(text_page_hash()));
+        const int length =
+            std::snprintf(line, sizeof line, "%llu %u %u %u %016llx\n", static_cast<unsigned long long>(tick),
+                          unsigned{timer_ticks.load()}, unsigned{scene_index}, unsigned{scene_beat},
+                          static_cast<unsigned long long>(text_page_hash()));
         state.setup.hashes->write(line, static_cast<std::size_t>(length));
     }
     auto& screens = state.setup.screens;

@@ -20,12 +20,12 @@ struct ScreenShot {
 };
 
 struct HeadlessSetup {
-    std::uint8_t sound_answer = '0';            // the key that answers the prompt
+    std::uint8_t sound_answer = '0';  // the key that answers the prompt
     // A run from a start point: the passes before this tick are played
     // (show_host.h) and nothing of them is recorded; keys, screens and the
     // tick limit lie after it (a key at TICK comes after the frame of TICK).
     std::uint64_t start_tick = 0;
-    std::optional<std::uint64_t> stop_after_tick;  // ESC after the pass that follows this tick
+    std::optional<std::uint64_t> stop_after_tick;              // ESC after the pass that follows this tick
     std::vector<std::pair<std::uint64_t, std::uint8_t>> keys;  // pending before the pass after TICK
     // The player's pause after the frame of TICK, held for so many ticks'
     // time of the virtual clock: the show goes on as if never paused.
@@ -36,8 +36,8 @@ struct HeadlessSetup {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seeks;
     void (*seeking)(std::uint64_t tick) = nullptr;
     std::vector<ScreenShot> screens;
-    OutputFile* hashes = nullptr;                // one line per pass
-    std::FILE* console = nullptr;                // where the notice goes (nullptr: nowhere)
+    OutputFile* hashes = nullptr;  // one line per pass
+    std::FILE* console = nullptr;  // where the notice goes (nullptr: nowhere)
     // Once a tick from the start tick on, after the pass that drew the frame
     // of TICK, while the page shows it (passes that only read a key draw
     // nothing): a video's frame.

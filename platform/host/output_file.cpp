@@ -75,7 +75,7 @@ public:
     MakingAFile& operator=(const MakingAFile&) = delete;
 
 private:
-    sigset_t previous_mask_;
+    sigset_t previous_mask_{};
 };
 
 void remove_and_end(int signal_number) {
@@ -97,7 +97,7 @@ void clean_up_on_every_way_out() {
     for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
         ::sigaction(cleanup_signals[i], nullptr, &previous_actions[i]);
         if (previous_actions[i].sa_handler == SIG_IGN) continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = remove_and_end;
         sigemptyset(&action.sa_mask);
         ::sigaction(cleanup_signals[i], &action, nullptr);
@@ -127,7 +127,7 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path) {
 // the folder's owner, so that nobody can plant a link there that makes the
 // program write someone else's file. 0, or why the link is not followed.
 int refused_in_shared_folder(const std::string& link, const struct stat& link_status) {
-    struct stat folder_status{};
+    struct stat folder_status {};
     if (::stat(folder_and_name(link).first.c_str(), &folder_status) != 0) return errno;
     const bool shared = (folder_status.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     if (shared && link_status.st_uid != ::geteuid() && link_status.st_uid != folder_status.st_uid) return EACCES;
@@ -140,7 +140,7 @@ int refused_in_shared_folder(const std::string& link, const struct stat& link_st
 int follow_dangling_links(std::string& path) {
     constexpr int most_links = 40;  // as the kernel follows
     for (int links = 0;; ++links) {
-        struct stat status{};
+        struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(status.st_mode)) return 0;
         if (links == most_links) return ELOOP;
@@ -151,10 +151,8 @@ int follow_dangling_links(std::string& path) {
         if (static_cast<std::size_t>(length) == sizeof target) return ENAMETOOLONG;
         const std::string_view points_to(target, static_cast<std::size_t>(length));
         const std::size_t slash = path.rfind('/');
-        if (points_to.starts_with('/') || slash == std::string::npos)
-            path = points_to;
-        else
-            path = path.substr(0, slash + 1) + std::string(points_to);
+        if (points_to.starts_with('/') || slash == std::string::npos) path = points_to;
+        else path = path.substr(0, slash + 1) + std::string(points_to);
     }
 }
 
@@ -183,7 +181,7 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
     std::string target = path;
     mode_t mode = 0;
     bool in_place = false;
-    struct stat status{};
+    struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
         identity_ = "file " + device_and_inode(status);
@@ -201,7 +199,7 @@ bool OutputFile::create(std::string_view option, const std::string& path, std::s
         if (const int error = follow_dangling_links(target)) return refuse(std::strerror(error));
         if (target.back() == '/') return refuse(std::strerror(EISDIR));
         const auto [folder, name] = folder_and_name(target);
-        struct stat folder_status{};
+        struct stat folder_status {};
         if (::stat(folder.c_str(), &folder_status) != 0) return refuse(std::strerror(errno));
         if (!S_ISDIR(folder_status.st_mode)) return refuse(std::strerror(ENOTDIR));
         identity_ = "new " + device_and_inode(folder_status) + "/" + name;
@@ -264,7 +262,7 @@ int OutputFile::take_stream(int descriptor) {
 }
 
 bool OutputFile::is_open_on(int descriptor) const {
-    struct stat status{};
+    struct stat status {};
     return ::fstat(descriptor, &status) == 0 && identity_ == "file " + device_and_inode(status);
 }
 

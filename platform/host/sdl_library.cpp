@@ -9,9 +9,11 @@ namespace {
 constexpr const char* sdl_sonames[] = {"libSDL2-2.0.so.0"};
 
 bool look_up_all(SharedLibraries& from, SdlLibrary& table) {
-#define INTRO_SDL_LOOK_UP(name) &&from.look_up(table.name, #name)
-    return true INTRO_SDL_FUNCTIONS(INTRO_SDL_LOOK_UP);
+#define INTRO_SDL_LOOK_UP(name) \
+    if (!from.look_up(table.name, #name)) return false;
+    INTRO_SDL_FUNCTIONS(INTRO_SDL_LOOK_UP)
 #undef INTRO_SDL_LOOK_UP
+    return true;
 }
 
 }  // namespace

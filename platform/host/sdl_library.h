@@ -11,24 +11,25 @@ namespace intro::host {
 
 // Every SDL function the host calls, one entry each.
 // clang-format off: one line a group of SDL's functions
-#define INTRO_SDL_FUNCTIONS(F)                                                                                       \
-    F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_Quit) F(SDL_GetError) F(SDL_SetHint) F(SDL_GetVersion)          \
-    F(SDL_OpenAudioDevice) F(SDL_PauseAudioDevice) F(SDL_CloseAudioDevice) F(SDL_LockAudioDevice)                    \
-    F(SDL_UnlockAudioDevice)                                                                                         \
-    F(SDL_GetCurrentVideoDriver) F(SDL_GetDisplayUsableBounds) F(SDL_RegisterEvents) F(SDL_PushEvent)                \
-    F(SDL_PollEvent) F(SDL_WaitEventTimeout)                                                                         \
-    F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_ShowWindow) F(SDL_GetWindowFlags) F(SDL_GetWindowSize)          \
-    F(SDL_SetWindowFullscreen)                                                                                       \
-    F(SDL_SetWindowMinimumSize) F(SDL_SetWindowTitle) F(SDL_ShowCursor)                                              \
-    F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_GetRendererInfo) F(SDL_GetRendererOutputSize)                 \
-    F(SDL_RenderSetVSync) F(SDL_SetRenderTarget) F(SDL_SetRenderDrawColor) F(SDL_RenderClear) F(SDL_RenderCopy)      \
-    F(SDL_RenderPresent) F(SDL_GL_GetProcAddress)                                                                    \
-    F(SDL_CreateTexture) F(SDL_DestroyTexture) F(SDL_SetTextureScaleMode) F(SDL_SetTextureBlendMode)                 \
-    F(SDL_LockTexture) F(SDL_UnlockTexture) F(SDL_UpdateTexture)
+#define INTRO_SDL_FUNCTIONS(F)                                                                                        \
+    F(SDL_InitSubSystem)                                                                                              \
+    F(SDL_QuitSubSystem)                                                                                              \
+    F(SDL_Quit) F(SDL_GetError) F(SDL_SetHint) F(SDL_GetVersion) F(SDL_OpenAudioDevice) F(SDL_PauseAudioDevice)       \
+        F(SDL_CloseAudioDevice) F(SDL_LockAudioDevice) F(SDL_UnlockAudioDevice) F(SDL_GetCurrentVideoDriver)          \
+            F(SDL_GetDisplayUsableBounds) F(SDL_RegisterEvents) F(SDL_PushEvent) F(SDL_PollEvent)                     \
+                F(SDL_WaitEventTimeout) F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_ShowWindow)                    \
+                    F(SDL_GetWindowFlags) F(SDL_GetWindowSize) F(SDL_SetWindowFullscreen) F(SDL_SetWindowMinimumSize) \
+                        F(SDL_SetWindowTitle) F(SDL_ShowCursor) F(SDL_CreateRenderer) F(SDL_DestroyRenderer)          \
+                            F(SDL_GetRendererInfo) F(SDL_GetRendererOutputSize) F(SDL_RenderSetVSync)                 \
+                                F(SDL_SetRenderTarget) F(SDL_SetRenderDrawColor) F(SDL_RenderClear) F(SDL_RenderCopy) \
+                                    F(SDL_RenderPresent) F(SDL_GL_GetProcAddress) F(SDL_CreateTexture)                \
+                                        F(SDL_DestroyTexture) F(SDL_SetTextureScaleMode) F(SDL_SetTextureBlendMode)   \
+                                            F(SDL_LockTexture) F(SDL_UnlockTexture) F(SDL_UpdateTexture)
 // clang-format on
 
 struct SdlLibrary {
-#define INTRO_SDL_POINTER(name) decltype(&::name) name;
+// A declaration, not an expression: the name cannot be parenthesised.
+#define INTRO_SDL_POINTER(name) decltype(&::name) name;  // NOLINT(bugprone-macro-parentheses)
     INTRO_SDL_FUNCTIONS(INTRO_SDL_POINTER)
 #undef INTRO_SDL_POINTER
 };

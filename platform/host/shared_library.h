@@ -41,9 +41,8 @@ template <typename Table>
 class SharedLibraryTable {
 public:
     template <typename Fill>
-    SharedLibraryTable(std::span<const char* const> sonames, Fill fill) {
-        loaded_ = libraries_.open(sonames) && fill(libraries_, table_);
-    }
+    SharedLibraryTable(std::span<const char* const> sonames, Fill fill)
+        : loaded_(libraries_.open(sonames) && fill(libraries_, table_)) {}
     // The table; nullptr, with the failure in `reason`, when it did not load.
     const Table* get(std::string& reason) const {
         if (!loaded_) reason = libraries_.failure();

@@ -25,7 +25,7 @@ struct Played {
     bool paused = false;
     bool paused_at_end = false;
     bool played_again = false;  // after a seek: nothing shown until the start point
-    bool escape_due = false;  // the host, a failed output or a seek ends the show: ESC
+    bool escape_due = false;    // the host, a failed output or a seek ends the show: ESC
     std::uint64_t sought_tick = 0;
     ShowEnd end = ShowEnd::over;
 } played;

@@ -27,7 +27,7 @@
 namespace intro::host {
 
 struct PlayerRequest {
-    enum Kind : std::uint8_t { toggle_pause, step, seek } kind;
+    enum Kind : std::uint8_t { toggle_pause, step, seek } kind = toggle_pause;
     std::uint64_t tick = 0;  // where a seek goes
 };
 

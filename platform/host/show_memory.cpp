@@ -16,7 +16,7 @@ std::vector<char> kept;
 // Byte by byte, unchecked and never turned into a library call: the stretch
 // holds the sanitizers' guard bytes between the variables too.
 __attribute__((no_sanitize("address", "thread"))) void copy_bytes(volatile char* to, const volatile char* from,
-                                                                    std::size_t count) {
+                                                                  std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
 }
 

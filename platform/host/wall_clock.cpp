@@ -108,7 +108,8 @@ void run_ticks() {
     std::uint32_t divisor = timer_divisor();
     std::uint64_t ticks = 0;
     while (!stopping.load()) {
-        const Clock::time_point deadline = base + std::chrono::nanoseconds(ticks_to_ns(ticks + 1, divisor, Rounding::down));
+        const Clock::time_point deadline =
+            base + std::chrono::nanoseconds(ticks_to_ns(ticks + 1, divisor, Rounding::down));
         const Woken woken = wait_for(deadline, held.load());
         if (stopping.load()) break;
         if (reprogrammed.exchange(false)) {

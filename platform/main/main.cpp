@@ -203,7 +203,7 @@ RunEnd play_in_terminal(const Options& options) {
     if (!outputs.create(options, problem)) return refused(problem);
     outputs.start_sound(options, std::nullopt);
     open_speakers(options);
-    if (!install_terminal({live_show(options, outputs), options.colours})) {
+    if (!install_terminal({live_show(options, outputs), options.colours, options.keep_palette})) {
         close_live_audio();
         outputs.finish_sound();
         outputs.discard();

@@ -100,6 +100,16 @@ const OptionRule option_rules[] = {
          else if (depth == "16") o.colours = ColourDepth::ansi16;
          else throw Refusal{"--colors takes 24bit, 256 or 16, not '" + std::string(depth) + "'"};
      }},
+    {"palette", "vga|keep",
+     "at 16 colours, show them in the VGA's own, set in the terminal's\n"
+     "palette and given back at the end (default: vga), or keep the\n"
+     "terminal's",
+     [](Options& o, std::string_view choice) {
+         if (choice == "vga") o.keep_palette = false;
+         else if (choice == "keep") o.keep_palette = true;
+         else throw Refusal{"--palette takes vga or keep, not '" + std::string(choice) + "'"};
+         o.palette_chosen = true;
+     }},
     {"window", nullptr, "play in a window instead (F11 or Alt+Enter: full screen; Pause pauses)",
      [](Options& o, std::string_view) { o.window = true; }},
     {"paused", nullptr, "open the window paused at the first frame (or at --start's)",
@@ -265,8 +275,8 @@ void read_options(int argc, const char* const* argv, Options& options) {
     if (virtual_clock_only && !options.headless)
         throw Refusal{"--ticks, --key, --pause, --hashes and --screen-at need --headless"};
     if (options.paused && !options.window) throw Refusal{"--paused needs --window"};
-    if (options.window && (options.headless || options.colours))
-        throw Refusal{"--window cannot be combined with --headless or --colors"};
+    if (options.window && (options.headless || options.colours || options.palette_chosen))
+        throw Refusal{"--window cannot be combined with --headless, --colors or --palette"};
     if (options.headless && !options.sound_answer) throw Refusal{"--headless needs --sound on or --sound off"};
     check_against_start_point(options);
     for (const auto& [tick, file] : options.screens)

@@ -13,6 +13,8 @@ namespace intro::host {
 struct Options {
     std::optional<std::uint8_t> sound_answer;  // the prompt's key, '1' or '0', given in advance
     std::optional<ColourDepth> colours;        // else from the environment
+    bool keep_palette = false;                 // at 16 colours, the terminal's own instead of the VGA's
+    bool palette_chosen = false;               // --palette was given
     bool headless = false;
     bool window = false;  // an SDL window instead of the terminal
     // --start WHERE: the run from this tick of an uninterrupted run on (0:

@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
         header += "// " + picture.source + ": " + std::to_string(picture.lines) + " lines from row " +
                   std::to_string(picture.start_row) + ", column " + std::to_string(picture.start_column) + ".\n" +
                   "extern const std::uint8_t " + data + "[" + size + "];\n" + "inline constexpr CrunchedPicture " +
-                  picture.name + "{" + data + ", " + hex_offset(crunch::start_offset(picture)) + ", " + size +
-                  "};\n\n";
+                  picture.name + "{" + data + ", " + hex_offset(crunch::start_offset(picture)) + ", " + size + "};\n\n";
         bytes += "// " + picture.source + ": art " + std::to_string(encoding.shortest) + " bytes, " +
                  std::to_string(encoding.split_runs) + " runs split, " + std::to_string(encoding.extra_codes) +
                  " codes added.\n";

@@ -6,6 +6,7 @@
 //   crunch_preview OUT_DIR
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,14 +21,13 @@
 #include "screen/canvas.h"
 #include "screen/pictures.h"
 
-extern char** environ;
-
 namespace {
 
 // Runs a program found on PATH with `arguments` and waits for it; false,
 // with the reason on stderr, unless it ran and exited with status 0.
 bool run(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
@@ -46,8 +46,7 @@ bool run(const std::vector<std::string>& arguments) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     if (WIFEXITED(status))
         std::fprintf(stderr, "crunch_preview: %s exited with status %d\n", argv[0], WEXITSTATUS(status));
-    else
-        std::fprintf(stderr, "crunch_preview: %s ended by signal %d\n", argv[0], WTERMSIG(status));
+    else std::fprintf(stderr, "crunch_preview: %s ended by signal %d\n", argv[0], WTERMSIG(status));
     return false;
 }
 
@@ -64,7 +63,8 @@ bool render(const std::string& directory, const std::string& name,
         std::fprintf(stderr, "crunch_preview: cannot write %s\n", bin.c_str());
         return false;
     }
-    return run({"ansilove", "-q", "-t", "bin", "-c", "80", "-i", "-b", "9", "-o", directory + "/" + name + ".png", bin});
+    return run(
+        {"ansilove", "-q", "-t", "bin", "-c", "80", "-i", "-b", "9", "-o", directory + "/" + name + ".png", bin});
 }
 
 }  // namespace
@@ -76,15 +76,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
-    const bool ok =
-        render(out, "titlebox_a", {pic_titlebox_a}) && render(out, "titlebox_b", {pic_titlebox_b}) &&
-        render(out, "helmet_full", {pic_helmet_full}) &&
-        render(out, "scene2_helmet_a", {pic_helmet_full, pic_figure_a, pic_line_a, pic_helmet_a}) &&
-        render(out, "scene2_helmet_b", {pic_helmet_full, pic_figure_a, pic_line_a, pic_helmet_b}) &&
-        render(out, "scene2_figure_b", {pic_helmet_full, pic_helmet_b, pic_line_b, pic_figure_b}) &&
-        render(out, "face_full", {pic_face_full}) &&
-        render(out, "scene3_head_a", {pic_face_full, pic_figure_a, pic_line_a, pic_head_a}) &&
-        render(out, "scene3_head_b", {pic_face_full, pic_figure_b, pic_line_a, pic_head_b}) &&
-        render(out, "title_big", {pic_title_big}) && render(out, "figure_cave", {pic_figure_cave});
+    const bool ok = render(out, "titlebox_a", {pic_titlebox_a}) && render(out, "titlebox_b", {pic_titlebox_b}) &&
+                    render(out, "helmet_full", {pic_helmet_full}) &&
+                    render(out, "scene2_helmet_a", {pic_helmet_full, pic_figure_a, pic_line_a, pic_helmet_a}) &&
+                    render(out, "scene2_helmet_b", {pic_helmet_full, pic_figure_a, pic_line_a, pic_helmet_b}) &&
+                    render(out, "scene2_figure_b", {pic_helmet_full, pic_helmet_b, pic_line_b, pic_figure_b}) &&
+                    render(out, "face_full", {pic_face_full}) &&
+                    render(out, "scene3_head_a", {pic_face_full, pic_figure_a, pic_line_a, pic_head_a}) &&
+                    render(out, "scene3_head_b", {pic_face_full, pic_figure_b, pic_line_a, pic_head_b}) &&
+                    render(out, "title_big", {pic_title_big}) && render(out, "figure_cave", {pic_figure_cave});
     return ok ? 0 : 1;
 }

@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr int pixel_width = 5;   // units of a pixel as the monitor shows it
+constexpr int pixel_width = 5;  // units of a pixel as the monitor shows it
 constexpr int pixel_height = 6;
-constexpr int no_colour = -1;    // transparent
+constexpr int no_colour = -1;  // transparent
 constexpr std::uint8_t upper_half_block = 0xDF;
 
 [[noreturn]] void fail(const std::string& message) {
@@ -54,8 +54,8 @@ struct Picture {
 Picture read_page(const std::string& path, int left, int top, int width, int height) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> page{std::istreambuf_iterator<char>(file), {}};
-    if (page.size() != 2u * intro::text_cells) fail(path + ": not a text page of " +
-                                                      std::to_string(2 * intro::text_cells) + " bytes");
+    if (page.size() != 2u * intro::text_cells)
+        fail(path + ": not a text page of " + std::to_string(2 * intro::text_cells) + " bytes");
     if (width == 0 || height == 0 || left + width > intro::text_columns || top + height > 2 * intro::text_rows)
         fail("the rectangle is not inside the 80x50 pixels");
     Picture picture{width, height, std::vector<int>(static_cast<std::size_t>(width * height))};
@@ -102,8 +102,8 @@ Square square_of(const Picture& picture) {
 
 void write_svg(const Picture& picture, const std::string& path) {
     const Square square = square_of(picture);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(square.side) + " " +
-                      std::to_string(square.side) + "\" shape-rendering=\"crispEdges\">\n";
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" + std::to_string(square.side) + " " +
+                      std::to_string(square.side) + R"(" shape-rendering="crispEdges">)" + "\n";
     // One rectangle per run of a colour along a row.
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width;) {

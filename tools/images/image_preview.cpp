@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_clock.h"
 #include "data/art.h"
 #include "effects/noise.h"
 #include "effects/points.h"
 #include "effects/sphere.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_maps.h"
-#include "core/scene_clock.h"
 #include "platform/pc/vga_palette.h"
 #include "platform/video.h"
 #include "screen/canvas.h"
@@ -55,8 +55,7 @@ void write_png(const std::string& name, const Pixels& pixels) {
     const std::string path = out_dir + "/" + name;
     if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
         std::fprintf(stderr, "image_preview: cannot write %s\n", path.c_str());
-    else
-        std::printf("%s\n", path.c_str());
+    else std::printf("%s\n", path.c_str());
 }
 
 // Pictures side by side, `columns` to a row, a grey gap between them.

@@ -57,9 +57,7 @@ std::vector<std::uint8_t> raw_capture(const std::vector<CapturedWrite>& writes) 
     out.insert(out.end(), {0x00, command_control});
     put16(out, raw_clocks_per_unit);
     const std::uint64_t phase = most_common_phase(writes);
-    auto unit_of = [phase](std::uint64_t clock) {
-        return clock < phase ? 0 : (clock - phase) / raw_clocks_per_unit;
-    };
+    auto unit_of = [phase](std::uint64_t clock) { return clock < phase ? 0 : (clock - phase) / raw_clocks_per_unit; };
     std::uint64_t unit = writes.empty() ? 0 : unit_of(writes.front().timer_clock);
     for (const CapturedWrite& write : writes) {
         if (!implemented(write.reg) || write.reg == command_control) continue;
@@ -80,11 +78,12 @@ std::vector<std::uint8_t> raw_capture(const std::vector<CapturedWrite>& writes) 
 std::vector<std::uint8_t> dro_capture(const std::vector<CapturedWrite>& writes) {
     constexpr std::uint8_t short_delay_code = 0xFE;  // delay of value + 1 ms
     constexpr std::uint8_t long_delay_code = 0xFF;   // delay of (value + 1) * 256 ms
-    std::array<int, 256> code_of;
+    std::array<int, 256> code_of{};
     code_of.fill(-1);
     std::vector<std::uint8_t> codemap;
     std::vector<std::uint8_t> pairs;
-    const std::uint64_t start_ms = writes.empty() ? 0 : timer_clocks_to_ms(writes.front().timer_clock, Rounding::nearest);
+    const std::uint64_t start_ms =
+        writes.empty() ? 0 : timer_clocks_to_ms(writes.front().timer_clock, Rounding::nearest);
     std::uint64_t now_ms = start_ms;
     for (const CapturedWrite& write : writes) {
         if (!implemented(write.reg)) continue;

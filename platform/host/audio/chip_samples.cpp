@@ -51,7 +51,8 @@ void chip_samples_reset(ChipSamples& sound, std::uint64_t first_kept) {
 }
 
 void chip_samples_render_to(ChipSamples& sound, std::uint64_t end_sample, ChipSamplesOut out) {
-    const std::uint64_t settle_from = sound.first_kept - std::min<std::uint64_t>(sound.first_kept, feedback_settle_samples);
+    const std::uint64_t settle_from =
+        sound.first_kept - std::min<std::uint64_t>(sound.first_kept, feedback_settle_samples);
     if (sound.rendered < settle_from) move_over(sound, std::min(end_sample, settle_from));
     if (sound.rendered < sound.first_kept && sound.rendered < end_sample)
         make(sound, std::min(end_sample, sound.first_kept) - sound.rendered, nullptr);

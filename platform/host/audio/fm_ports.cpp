@@ -45,5 +45,4 @@ void detach_fm_ports() {
 
 std::uint64_t fm_clock_now() { return timer_clock_at_last_interrupt(); }
 
-
 }  // namespace intro::host

@@ -43,11 +43,11 @@ struct LiveOutput {
     void (*tell_missing)() = nullptr;
     // The callback's own chip, fed by the producer only on the way to a
     // start point, while the callback leaves it alone.
-    ChipSamples sound;
+    ChipSamples sound{};
     bool from_start_point = false;
     std::uint64_t first_sample = 0;  // of a run from a start point
     std::atomic<bool> joined{true};  // the callback plays the chip
-    std::array<PendingWrite, queue_size> queue;
+    std::array<PendingWrite, queue_size> queue{};
     std::atomic<std::size_t> queued{0};   // written by the producer
     std::atomic<std::size_t> applied{0};  // written by the callback
     // Every register's newest value, to rebuild the chip after an overflow.
@@ -88,7 +88,8 @@ std::uint64_t show_sample_now() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
     const std::uint64_t since_ns = now_ns - std::min(now_ns, steady_ns_at_last_interrupt());
-    const std::uint64_t since_clocks = std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
+    const std::uint64_t since_clocks =
+        std::min<std::uint64_t>(ns_to_timer_clocks(since_ns, Rounding::down), timer_divisor());
     return chip_sample_at(fm_clock_now() + since_clocks, Rounding::down);
 }
 

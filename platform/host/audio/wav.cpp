@@ -23,7 +23,7 @@ constexpr std::uint32_t streamed_size = 0xFFFFFFFF;
 
 struct WavOutput {
     OutputFile* file = nullptr;
-    ChipSamples sound;
+    ChipSamples sound{};
     std::optional<std::uint64_t> announced;  // the run's length, when known before it plays
     std::uint64_t samples_before = 0;        // written before the latest seek
 } wav;
@@ -33,12 +33,11 @@ std::uint64_t samples_kept() {
     return wav.samples_before + wav.sound.rendered - std::min(wav.sound.rendered, wav.sound.first_kept);
 }
 
-
 // For `samples` of sound; for a length not known, sizes that say "to the end".
 std::array<std::uint8_t, header_bytes> header_for(std::optional<std::uint64_t> samples) {
     const std::uint32_t data_bytes = samples ? static_cast<std::uint32_t>(*samples * 2) : streamed_size;
     const std::uint32_t riff_bytes = samples ? 36 + data_bytes : streamed_size;
-    std::array<std::uint8_t, header_bytes> header;
+    std::array<std::uint8_t, header_bytes> header{};
     auto put = [&header](std::size_t at, std::uint32_t value, std::size_t bytes) {
         for (std::size_t i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     };

@@ -6,9 +6,6 @@ namespace intro::host {
 
 namespace {
 
-// ANSI colour numbers run red, green, yellow, blue...; the VGA's blue, green, cyan, red...
-constexpr std::uint8_t vga_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The entry of the 256-colour palette (the 6x6x6 cube from 16, the grey ramp
 // from 232) nearest to a colour.
 std::uint8_t nearest_cube_colour(const Rgb& rgb) {
@@ -44,6 +41,11 @@ ColourDepth colour_depth_from_environment(const char* colorterm, const char* ter
     return ColourDepth::ansi16;
 }
 
+std::uint8_t ansi_colour_of(std::uint8_t colour) {
+    static constexpr std::uint8_t vga_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return static_cast<std::uint8_t>((colour & 8) | vga_to_ansi[colour & 7]);
+}
+
 std::string sgr_colour(ColourDepth depth, std::uint8_t colour, bool background) {
     const Rgb rgb = vga_palette[colour & 15];
     switch (depth) {
@@ -55,8 +57,9 @@ std::string sgr_colour(ColourDepth depth, std::uint8_t colour, bool background) 
         case ColourDepth::ansi16:
             break;
     }
-    const int base = (colour & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
-    return std::to_string(base + vga_to_ansi[colour & 7]);
+    const std::uint8_t ansi = ansi_colour_of(colour);
+    const int base = (ansi & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
+    return std::to_string(base + (ansi & 7));
 }
 
 ColourCodes make_colour_codes(ColourDepth depth) {

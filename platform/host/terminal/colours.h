@@ -11,6 +11,10 @@ enum class ColourDepth { truecolour, cube256, ansi16 };
 // COLORTERM "truecolor" or "24bit": 24-bit; a TERM with "256color": the
 // 256-colour cube; else the sixteen ANSI colours. Either may be null.
 ColourDepth colour_depth_from_environment(const char* colorterm, const char* term);
+// The entry of the terminal's sixteen (SGR 30-37, 90-97) that shows VGA
+// colour 0-15: ANSI numbers run red, green, yellow, blue...; the VGA's blue,
+// green, cyan, red...
+std::uint8_t ansi_colour_of(std::uint8_t colour);
 // The SGR parameters of colour index 0-15 as foreground or background.
 std::string sgr_colour(ColourDepth depth, std::uint8_t colour, bool background);
 

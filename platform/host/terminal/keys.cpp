@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/host/cp437.h"
@@ -98,6 +99,20 @@ void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool com
                 bytes.erase(0, 1);
                 continue;
             }
+            if (next == ']') {
+                // A colour report (OSC 4) that came after the wait for it
+                // ended is no key; Alt+] is ESC and ] alone.
+                if (bytes.size() == 2 && !complete) return;
+                if (bytes.size() > 2 && bytes[2] >= '0' && bytes[2] <= '9') {
+                    const std::size_t end = bytes.find_first_of("\x07\\", 3);
+                    if (end == std::string::npos) {
+                        if (complete) bytes.clear();
+                        return;
+                    }
+                    bytes.erase(0, end + 1);
+                    continue;
+                }
+            }
             if (next != '[' && next != 'O') {
                 // ESC at once followed by a key is how terminals send Alt
                 // with it; DOS gives 0 and the chord's scan code.
@@ -119,7 +134,8 @@ void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool com
                 bytes.clear();
                 return;
             }
-            extended(scan_code_of_csi(bytes.substr(2, end - 2), bytes[end]));
+            // The device attributes (CSI ? ... c) are the terminal's answer, not a key.
+            if (bytes[2] != '?' || bytes[end] != 'c') extended(scan_code_of_csi(bytes.substr(2, end - 2), bytes[end]));
             bytes.erase(0, end + 1);
         } else if (lead >= 0x80) {
             const std::size_t length = utf8_length(lead);
@@ -161,6 +177,10 @@ void read_keyboard(int timeout_ms) {
     const bool hung_up = (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (hung_up || (count < 0 && errno != EINTR && errno != EAGAIN)) keyboard.closed = true;
 }
+
+std::string take_keyboard_bytes() { return std::exchange(keyboard.input, {}); }
+
+void return_keyboard_bytes(const std::string& bytes) { keyboard.input.insert(0, bytes); }
 
 bool keyboard_closed() { return keyboard.closed; }
 

@@ -9,7 +9,8 @@ namespace intro::host {
 // Keyboard bytes from the terminal into DOS keyboard characters: a key that
 // sends an escape sequence, and Alt with a key (ESC at once followed by it),
 // becomes 0 and its scan code; a lone ESC stays 27; UTF-8 becomes its code
-// page 437 byte. An unfinished sequence is left in `bytes` unless `complete`
+// page 437 byte. The terminal's own reports (a colour, its device
+// attributes) are no keys. An unfinished sequence is left in `bytes` unless `complete`
 // is set.
 void translate_keys(std::string& bytes, std::deque<std::uint8_t>& keys, bool complete);
 
@@ -19,6 +20,10 @@ void open_keyboard();
 // first byte. Once the input is closed it never waits.
 void read_keyboard(int timeout_ms);
 bool keyboard_closed();
+// The bytes read and not yet made into keys, for a reader of the terminal's
+// answers; and those of them that answered nothing, back to be keys.
+std::string take_keyboard_bytes();
+void return_keyboard_bytes(const std::string& bytes);
 // Decodes what has been read, giving the rest of an escape sequence a moment
 // to arrive; true when a character is waiting.
 bool key_waiting();

@@ -93,7 +93,7 @@ int column_move_bytes(const PageEncoder& encoder, int column) {
     if (encoder.cursor_column < 0) return absolute;
     if (column == encoder.cursor_column) return 0;
     const int relative = relative_move_bytes(column > encoder.cursor_column ? column - encoder.cursor_column
-                                                                             : encoder.cursor_column - column);
+                                                                            : encoder.cursor_column - column);
     return relative < absolute ? relative : absolute;
 }
 
@@ -121,8 +121,9 @@ void move_to(Output& out, PageEncoder& encoder, int row, int column) {
         const int absolute = 2 + digits_of(row + 1) + (column == 0 ? 1 : 2 + digits_of(column + 1));
         int relative = absolute + 1;
         if (encoder.cursor_row >= 0)
-            relative = relative_move_bytes(row > encoder.cursor_row ? row - encoder.cursor_row : encoder.cursor_row - row) +
-                       column_move_bytes(encoder, column);
+            relative =
+                relative_move_bytes(row > encoder.cursor_row ? row - encoder.cursor_row : encoder.cursor_row - row) +
+                column_move_bytes(encoder, column);
         if (relative < absolute) {
             const bool down = row > encoder.cursor_row;
             relative_move(out, down ? row - encoder.cursor_row : encoder.cursor_row - row, down ? 'B' : 'A');
@@ -150,7 +151,7 @@ int colour_change_bytes(const PageEncoder& encoder, int foreground, int backgrou
     const bool reset = !shown.known || blink != shown.blink;
     const bool set_foreground = foreground >= 0 && (reset || foreground != shown.foreground);
     const bool set_background = background >= 0 && (reset || background != shown.background);
-    int parts = 0, bytes = 3;  // CSI ... m
+    int parts = 0, bytes = 3;                    // CSI ... m
     if (reset) bytes += blink ? 3 : 1, ++parts;  // "0;5" or "0"
     if (set_foreground) bytes += static_cast<int>(encoder.colours.foreground[foreground].size()), ++parts;
     if (set_background) bytes += static_cast<int>(encoder.colours.background[background].size()), ++parts;
@@ -166,7 +167,8 @@ void change_colours(Output& out, PageEncoder& encoder, int foreground, int backg
     out.literal("\x1b[");
     char separator = 0;
     if (reset) {
-        if (blink) out.literal("0;5"); else out.byte('0');
+        if (blink) out.literal("0;5");
+        else out.byte('0');
         shown = {-1, -1, blink, true};
         separator = ';';
     }
@@ -204,7 +206,11 @@ struct GlyphLengths {
 const GlyphLengths glyph_lengths;
 
 Drawing drawing_of(const PageEncoder& encoder, std::uint8_t glyph, int foreground, int background, bool blink) {
-    return {glyph, foreground, background, blink, colour_change_bytes(encoder, foreground, background, blink),
+    return {glyph,
+            foreground,
+            background,
+            blink,
+            colour_change_bytes(encoder, foreground, background, blink),
             glyph_lengths.bytes[glyph]};
 }
 
@@ -305,10 +311,8 @@ void encode_page(PageEncoder& encoder, const TextCell* page, std::uint8_t cursor
         encoder.shown[cell] = look;
         // A glyph in the window's last column leaves the cursor waiting to
         // wrap: where it stands is up to the terminal until the next move.
-        if (cell % text_columns == text_columns - 1 && encoder.page_ends_window)
-            encoder.cursor_column = -1;
-        else
-            ++encoder.cursor_column;
+        if (cell % text_columns == text_columns - 1 && encoder.page_ends_window) encoder.cursor_column = -1;
+        else ++encoder.cursor_column;
     }
     if (!changed && encoder.shown_valid && cursor_column == encoder.shown_cursor_column &&
         cursor_row == encoder.shown_cursor_row) {

@@ -18,7 +18,7 @@ using CellLook = std::uint32_t;
 
 struct PageEncoder {
     ColourCodes colours;
-    int top = 0, left = 0;        // where the page's cell (0, 0) stands in the window
+    int top = 0, left = 0;          // where the page's cell (0, 0) stands in the window
     bool page_ends_window = false;  // the page's last column is the window's
     CellLook shown[text_cells]{};
     TextCell shown_cells[text_cells]{};  // the cells those looks were taken from

@@ -43,7 +43,8 @@ void show_too_small() {
     std::string out = "\x1b[0m";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int left = (screen.width - static_cast<int>(lines[i].size())) / 2;
-        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left + 1) + "H" + lines[i];
+        out +=
+            "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left + 1) + "H" + lines[i];
     }
     write_all(out);
 }
@@ -58,7 +59,8 @@ void prepare_screen(ColourDepth depth) {
 void present_page() {
     if (take_redraw_request()) {
         measure_window();
-        if (page_fits()) clear_window(); else show_too_small();
+        if (page_fits()) clear_window();
+        else show_too_small();
         const int left = (screen.width - text_columns) / 2;
         forget_terminal(screen.encoder, (screen.height - text_rows) / 2, left, left + text_columns == screen.width);
     }

@@ -13,6 +13,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/show_host.h"
 #include "platform/host/terminal/keys.h"
+#include "platform/host/terminal/palette.h"
 #include "platform/host/terminal/screen.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/host/wall_clock.h"
@@ -90,11 +91,17 @@ std::string terminal_refusal() {
 
 bool install_terminal(const TerminalSetup& setup) {
     console_line_open = false;
-    prepare_screen(setup.colours ? *setup.colours
-                                 : colour_depth_from_environment(std::getenv("COLORTERM"), std::getenv("TERM")));
+    const ColourDepth depth =
+        setup.colours ? *setup.colours : colour_depth_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"));
+    prepare_screen(depth);
     open_keyboard();
     on_stop_and_continue(hold_wall_clock, resume_wall_clock);
     if (!take_tty()) return false;
+    // The sixteen colours are the terminal's entries 0-15, whatever they hold;
+    // the other depths name their colours exactly.
+    std::optional<PaletteChange> palette;
+    if (depth == ColourDepth::ansi16 && !setup.keep_palette) palette = vga_palette_change();
+    if (!palette || !use_palette(palette->set, palette->restore)) use_palette({}, {});
     const ShowHost terminal{.console_write = terminal_console_write,
                             .enter_text_mode = terminal_enter_text_mode,
                             .show_page = terminal_show_page,

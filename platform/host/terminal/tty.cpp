@@ -31,6 +31,18 @@ std::atomic<bool> screen_was_taken{false};  // when the show stopped
 std::atomic<bool> mode_changed{false};
 std::atomic<bool> redraw{true};
 
+// Bytes composed before the screen is taken, written by the handlers as they are.
+struct PreparedBytes {
+    char bytes[1024];
+    std::size_t length = 0;
+};
+PreparedBytes palette_set, palette_restore;
+std::atomic<bool> palette_is_set{false};
+
+void write_prepared(const PreparedBytes& prepared) {
+    if (prepared.length > 0) (void)!::write(tty_output_fd, prepared.bytes, prepared.length);
+}
+
 void take_input_mode() {
     if (!keyboard_is_tty) return;
     termios raw = saved_mode;
@@ -187,14 +199,29 @@ void take_screen() {
     static const char enter_screen[] = "\x1b[?1049h";
     (void)!::write(tty_output_fd, enter_screen, sizeof enter_screen - 1);
     screen_is_taken.store(true);
+    if (palette_set.length > 0) {
+        palette_is_set.store(true);
+        write_prepared(palette_set);
+    }
 }
 
 bool screen_taken() { return screen_is_taken.load(); }
+
+bool use_palette(std::string_view set, std::string_view restore) {
+    if (set.size() > sizeof palette_set.bytes || restore.size() > sizeof palette_restore.bytes) return false;
+    set.copy(palette_set.bytes, set.size());
+    restore.copy(palette_restore.bytes, restore.size());
+    palette_restore.length = restore.size();
+    palette_set.length = set.size();
+    return true;
+}
 
 // Async-signal-safe: only write() and tcsetattr().
 void give_tty_back() {
     static const char leave_screen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
     static const char reset_colours[] = "\x1b[0m\x1b[?25h";
+    // The terminal's own colours first, so that its normal screen never shows in the VGA's.
+    if (palette_is_set.exchange(false)) write_prepared(palette_restore);
     if (screen_is_taken.exchange(false))
         (void)!::write(tty_output_fd, leave_screen, sizeof leave_screen - 1);
     else if (mode_changed.load())

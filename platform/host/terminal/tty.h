@@ -1,9 +1,11 @@
 // The terminal device the show runs in: raw single-key input, the alternate
-// screen for the text page, and signal handlers that give both back on every
-// way out, and take them again when a stopped show is continued.
+// screen for the text page and the palette it is shown in, and signal
+// handlers that give all of them back on every way out, and take them again
+// when a stopped show is continued.
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace intro::host {
 
@@ -28,6 +30,10 @@ void on_stop_and_continue(void (*stopping)(), void (*continued)());
 // console text stays on the normal one.
 void take_screen();
 bool screen_taken();
+// The terminal's colours for the show: `set` is written each time the
+// screen is taken, `restore` each time it is given back, prepared here for
+// the signal handlers. False, with nothing kept, when either is too long.
+bool use_palette(std::string_view set, std::string_view restore);
 // Puts the modes and the screen back exactly as they were found. Safe to
 // call again and from a signal handler.
 void give_tty_back();

@@ -125,7 +125,8 @@ void title_the_scene() {
     window_side.player.title_scene = scene;
     // Plain ASCII: window managers that read the title in the locale's
     // encoding show it as it is.
-    const std::string title = std::string("intro - ") + scene_chapter_titles[scene] + " - " + player_time_text(position);
+    const std::string title =
+        std::string("intro - ") + scene_chapter_titles[scene] + " - " + player_time_text(position);
     sdl->SDL_SetWindowTitle(window_side.window, title.c_str());
 }
 

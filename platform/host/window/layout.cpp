@@ -40,8 +40,7 @@ PixelRect picture_rect(PixelSize output) {
     PixelSize place{};
     if (output.width * aspect_height >= output.height * aspect_width)
         place = {std::min(output.width, width_for_height(output.height)), output.height};
-    else
-        place = {output.width, std::min(output.height, height_for_width(output.width))};
+    else place = {output.width, std::min(output.height, height_for_width(output.width))};
     return {(output.width - place.width) / 2, (output.height - place.height) / 2, place.width, place.height};
 }
 

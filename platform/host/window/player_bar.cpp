@@ -29,8 +29,8 @@ struct Canvas {
         const int x0 = std::max(0, x), y0 = std::max(0, y);
         const int x1 = std::min(picture.width, x + width), y1 = std::min(picture.height, y + height);
         for (int row = y0; row < y1; ++row)
-            std::fill(picture.pixels.begin() + row * picture.width + x0, picture.pixels.begin() + row * picture.width + x1,
-                      colour);
+            std::fill(picture.pixels.begin() + row * picture.width + x0,
+                      picture.pixels.begin() + row * picture.width + x1, colour);
     }
     void text(int x, int y, const std::string& line, int scale, std::uint32_t colour) {
         for (const char character : line) {
@@ -133,8 +133,8 @@ PlayerBarPicture draw_player_bar(const PlayerBarLayout& layout, const PlayerBarV
         const std::uint64_t tick = player_bar_tick_at(layout, *view.pointed_x, view.last_tick);
         const int x = player_bar_x_of(layout, tick, view.last_tick);
         canvas.fill(x - scale, row_of(track.y), 2 * scale, track.height, vga_colour(white));
-        const std::string where = std::string(scene_chapter_titles[scene_on_page_at(tick)]) + " " +
-                                  player_time_text(tick);
+        const std::string where =
+            std::string(scene_chapter_titles[scene_on_page_at(tick)]) + " " + player_time_text(tick);
         const int padding = layout.label.height - glyph_height * scale;
         const int width = text_width(where, scale) + 2 * padding;
         const int left = std::clamp(x - width / 2, 0, std::max(0, picture.width - width));

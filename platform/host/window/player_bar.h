@@ -46,7 +46,7 @@ struct PlayerBarView {
 // (label on top), row by row.
 struct PlayerBarPicture {
     int width = 0;
-    int height = 0;                      // label and band
+    int height = 0;                     // label and band
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
 };
 PlayerBarPicture draw_player_bar(const PlayerBarLayout& layout, const PlayerBarView& view);

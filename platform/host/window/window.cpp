@@ -78,6 +78,24 @@ bool rasterises_on_processor(SDL_Renderer* renderer) {
     return false;
 }
 
+// Owns what open_window has taken from SDL until the window is open: any way
+// out before that gives back the window, its renderer and the video.
+class WindowOpening {
+public:
+    WindowOpening() = default;
+    WindowOpening(const WindowOpening&) = delete;
+    WindowOpening& operator=(const WindowOpening&) = delete;
+    ~WindowOpening() {
+        if (opened) return;
+        destroy_window();
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void keep() { opened = true; }
+
+private:
+    bool opened = false;
+};
+
 }  // namespace
 
 bool open_window(int status_if_display_lost, std::string& reason) {
@@ -96,6 +114,7 @@ bool open_window(int status_if_display_lost, std::string& reason) {
         reason = sdl->SDL_GetError();
         return false;
     }
+    WindowOpening opening;
     // When no display answers, SDL falls back to drivers that show nothing;
     // only a user who names one of them gets it.
     const std::string driver = sdl->SDL_GetCurrentVideoDriver();
@@ -103,14 +122,12 @@ bool open_window(int status_if_display_lost, std::string& reason) {
     if ((driver == "offscreen" || driver == "dummy") && (!asked || driver != asked)) {
         const char* const display = std::getenv("DISPLAY");
         reason = display ? std::string("none answered at DISPLAY=") + display : "DISPLAY is not set";
-        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     wake_event = sdl->SDL_RegisterEvents(1);
     SDL_Rect desktop{};
     if (wake_event == static_cast<Uint32>(-1) || sdl->SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
         reason = sdl->SDL_GetError();
-        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     window_side = WindowSide{};
@@ -128,8 +145,6 @@ bool open_window(int status_if_display_lost, std::string& reason) {
     SDL_RendererInfo renderer_info{};
     if (!window_side.renderer || sdl->SDL_GetRendererInfo(window_side.renderer, &renderer_info) != 0) {
         reason = sdl->SDL_GetError();
-        destroy_window();
-        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     window_side.scale_here = (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -152,10 +167,9 @@ bool open_window(int status_if_display_lost, std::string& reason) {
     draw_if_due();
     if (!window_side.fault.empty()) {
         reason = window_side.fault;
-        destroy_window();
-        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    opening.keep();
     return true;
 }
 

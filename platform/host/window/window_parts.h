@@ -40,9 +40,9 @@ struct Page {
 // What the show's thread and the window's thread hand each other.
 struct Exchange {
     std::mutex mutex;
-    std::condition_variable changed;     // a key, a request, a tick, the window closed
-    Page page;                           // the newest finished page
-    std::uint64_t page_number = 0;       // rises with every page handed over
+    std::condition_variable changed;  // a key, a request, a tick, the window closed
+    Page page;                        // the newest finished page
+    std::uint64_t page_number = 0;    // rises with every page handed over
     KeyboardBuffer keys;
     std::deque<PlayerRequest> requests;  // from the player's controls
     bool closed = false;                 // by the user, or because the window cannot draw
