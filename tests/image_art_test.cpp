@@ -99,10 +99,10 @@ struct PointCase {
 
 // clang-format off
 const PointCase point_cases[] = {
-    // The leap with the ball: yellow skin, light red T-shirt, white shorts,
+    // The leap with the ball: yellow skin, light magenta T-shirt, white shorts,
     // brown hair and ball, black eyes, mouth, seam and shoes.
     {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 20,
-     {{0xEE, 118}, {0xCC, 60}, {0xFF, 14}, {0x66, 54}, {0x00, 21}},
+     {{0xEE, 118}, {0xDD, 60}, {0xFF, 14}, {0x66, 54}, {0x00, 21}},
      {{{20, 140, 0x66}, {20, 138, 0x66}, {20, 136, 0x66}}}},
     // The logo: white letters, yellow umlaut dots and sparkle.
     {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 1, 19,
@@ -173,7 +173,8 @@ TEST(NoisePattern, IsStaticWithoutRunsGapsOrAShorterPeriod) {
     EXPECT_LE(flecks.size(), 4u);
     for (std::size_t i = 0; i < flecks.size(); ++i)
         for (std::size_t j = i + 1; j < flecks.size(); ++j) {
-            const int dy = std::abs(flecks[i].first - flecks[j].first), dx = std::abs(flecks[i].second - flecks[j].second);
+            const int dy = std::abs(flecks[i].first - flecks[j].first),
+                      dx = std::abs(flecks[i].second - flecks[j].second);
             EXPECT_GE(std::min(dy, 16 - dy) + std::min(dx, 16 - dx), 8) << "flecks " << i << " and " << j;
         }
     for (int k = 0; k < 16; ++k) {
