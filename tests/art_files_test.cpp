@@ -123,7 +123,8 @@ protected:
 TEST_F(ArtFiles, ExportThenImportGivesBackEverySourceAndItsStoredBytes) {
     for (const Stored& piece : stored()) {
         const std::string source = source_path(piece.source);
-        ASSERT_EQ(built(source, is_picture(piece.source)), piece.bytes) << piece.source << " is not what the show stores";
+        ASSERT_EQ(built(source, is_picture(piece.source)), piece.bytes)
+            << piece.source << " is not what the show stores";
         for (const char* ending : {".bin", ".xb"}) {
             SCOPED_TRACE(std::string(piece.source) + " through " + ending);
             const std::string page = scratch + "/page" + ending, again = scratch + "/again.txt";
@@ -156,7 +157,8 @@ TEST_F(ArtFiles, AnExportedPictureHoldsTheCellsTheShowDraws) {
         // The show draws on a page of black spaces here, so that what the
         // picture does not write looks as the exported page does there.
         for (TextCell& cell : text_memory) cell = {0x20, 0x07};
-        draw_crunched(piece.bytes.data(), static_cast<std::uint16_t>(160 * picture.start_row + 2 * picture.start_column),
+        draw_crunched(piece.bytes.data(),
+                      static_cast<std::uint16_t>(160 * picture.start_row + 2 * picture.start_column),
                       static_cast<std::uint16_t>(piece.bytes.size()));
         for (int k = 0; k < 2000; ++k)
             ASSERT_EQ(look(cells[2 * k], cells[2 * k + 1]), look(text_memory[k].character, text_memory[k].attribute))
@@ -190,7 +192,8 @@ TEST_F(ArtFiles, AnExportedImageOrTileHoldsItsBytesAsHalfBlocks) {
         const int rows = static_cast<int>(cells.size() / 160);
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < width; ++column) {
-                const std::uint8_t character = cells[2 * (row * 80 + column)], attribute = cells[2 * (row * 80 + column) + 1];
+                const std::uint8_t character = cells[2 * (row * 80 + column)],
+                                   attribute = cells[2 * (row * 80 + column) + 1];
                 std::uint8_t expected = 0;
                 if (c.texels) {
                     // Two texel rows to a page row, each texel stored as k * 17.
@@ -221,7 +224,8 @@ TEST_F(ArtFiles, AnExportedPointObjectHasADotWhereEachRecordLands) {
         for (std::size_t i = 0; i < object.records.size(); ++i) {
             const auto [dx, dy] = art::design_offset(object.records[i][0], object.records[i][1]);
             const int row = object.centre_y + dy, column = object.centre_x + dx;
-            const std::uint8_t character = cells[2 * (row * 80 + column)], attribute = cells[2 * (row * 80 + column) + 1];
+            const std::uint8_t character = cells[2 * (row * 80 + column)],
+                               attribute = cells[2 * (row * 80 + column) + 1];
             EXPECT_TRUE(character == (object.from_grid[i] ? 0xDB : 0xB1) || character == 0xDB) << "record " << i;
             if (object.from_grid[i]) {
                 EXPECT_EQ(attribute, object.records[i][2]) << "record " << i;
@@ -245,7 +249,7 @@ struct Shown {
 };
 
 constexpr Shown shown[] = {
-    {"pictures/titlebox_a.txt", 2685, 24}, {"pictures/titlebox_b.txt", 3069, 24},
+    {"pictures/titlebox_a.txt", 2685, 24},  {"pictures/titlebox_b.txt", 3069, 24},
     {"pictures/helmet_full.txt", 4609, 25}, {"pictures/face_full.txt", 6913, 25},
     {"pictures/title_big.txt", 9149, 25},   {"pictures/figure_cave.txt", 9213, 25},
     {"images/scene1.txt", 2525, 24},
@@ -260,10 +264,10 @@ TEST_F(ArtFiles, AnsiloveDrawsAnExportedPageAsTheShowShowsIt) {
         SCOPED_TRACE(s.source);
         const std::string stem = scratch + "/" + std::to_string(s.tick);
         ASSERT_EQ(run(tool() + " export " + source_path(s.source) + " " + stem + ".bin", scratch).status, 0);
-        ASSERT_EQ(run(std::string(ANSILOVE_BINARY) + " -q -t bin -c 80 -i -b 9 -o " + stem + ".png " + stem + ".bin",
-                      scratch)
-                      .status,
-                  0);
+        ASSERT_EQ(
+            run(std::string(ANSILOVE_BINARY) + " -q -t bin -c 80 -i -b 9 -o " + stem + ".png " + stem + ".bin", scratch)
+                .status,
+            0);
         const auto ours = intro::testing::read_png(scratch + "/show" + std::to_string(s.tick) + ".png");
         const auto theirs = intro::testing::read_png(stem + ".png");
         ASSERT_EQ(ours.width, 720u);
@@ -292,12 +296,13 @@ TEST_F(ArtFiles, AnXBinExportIsTheBinPageForAnotherReader) {
         const std::string stem = scratch + "/page";
         for (const char* ending : {".bin", ".xb"})
             ASSERT_EQ(run(tool() + " export " + source_path(source) + " " + stem + ending, scratch).status, 0);
-        ASSERT_EQ(run(std::string(ANSILOVE_BINARY) + " -q -t bin -c 80 -i -b 8 -o " + stem + "_bin.png " + stem + ".bin",
-                      scratch)
-                      .status,
-                  0);
-        ASSERT_EQ(run(std::string(ANSILOVE_BINARY) + " -q -t xb -o " + stem + "_xb.png " + stem + ".xb", scratch).status,
-                  0);
+        ASSERT_EQ(
+            run(std::string(ANSILOVE_BINARY) + " -q -t bin -c 80 -i -b 8 -o " + stem + "_bin.png " + stem + ".bin",
+                scratch)
+                .status,
+            0);
+        ASSERT_EQ(
+            run(std::string(ANSILOVE_BINARY) + " -q -t xb -o " + stem + "_xb.png " + stem + ".xb", scratch).status, 0);
         const auto bin = intro::testing::read_png(stem + "_bin.png"), xb = intro::testing::read_png(stem + "_xb.png");
         ASSERT_EQ(bin.width, xb.width);
         ASSERT_EQ(bin.height, xb.height);
@@ -308,8 +313,16 @@ TEST_F(ArtFiles, AnXBinExportIsTheBinPageForAnotherReader) {
 // An XBin page of `rows` rows made by hand: header, then the cells as given.
 std::vector<std::uint8_t> xbin(int width, int rows, std::uint8_t flags, const std::vector<std::uint8_t>& blocks,
                                const std::vector<std::uint8_t>& cells) {
-    std::vector<std::uint8_t> bytes = {'X',  'B', 'I', 'N', 0x1A, static_cast<std::uint8_t>(width),
-                                       static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(rows), 0, 16,
+    std::vector<std::uint8_t> bytes = {'X',
+                                       'B',
+                                       'I',
+                                       'N',
+                                       0x1A,
+                                       static_cast<std::uint8_t>(width),
+                                       static_cast<std::uint8_t>(width >> 8),
+                                       static_cast<std::uint8_t>(rows),
+                                       0,
+                                       16,
                                        flags};
     bytes.insert(bytes.end(), blocks.begin(), blocks.end());
     bytes.insert(bytes.end(), cells.begin(), cells.end());
@@ -358,7 +371,8 @@ TEST_F(ArtFiles, OtherWaysEditorsSaveThePageAreReadAlike) {
     write_bytes(scratch + "/sauce.bin", with_sauce);
     for (const char* file : {"/plain.xb", "/sauce.bin"}) {
         SCOPED_TRACE(file);
-        const Ran imported = run(tool() + " import " + source + " " + scratch + file + " " + scratch + "/again.txt", scratch);
+        const Ran imported =
+            run(tool() + " import " + source + " " + scratch + file + " " + scratch + "/again.txt", scratch);
         ASSERT_EQ(imported.status, 0) << imported.errors;
         EXPECT_EQ(read_text(scratch + "/again.txt"), read_text(source));
     }

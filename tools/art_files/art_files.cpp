@@ -22,8 +22,8 @@ using source_text::fail;
 using source_text::report_about;
 
 constexpr std::uint8_t blank = 0x20, full_block = 0xDB, upper_half = 0xDF, lower_half = 0xDC, medium_shade = 0xB1;
-constexpr std::uint8_t plain_attribute = 0x07;   // what editors start from: light grey on black
-constexpr std::uint8_t dot_ground = 0x80;        // dark grey behind a point object's dots
+constexpr std::uint8_t plain_attribute = 0x07;  // what editors start from: light grey on black
+constexpr std::uint8_t dot_ground = 0x80;       // dark grey behind a point object's dots
 constexpr int screen_rows = 25;
 constexpr int texture_width = 64;
 
@@ -97,7 +97,8 @@ void refuse_blinking(const Page& page) {
     for (int row = 0; row < page.rows; ++row)
         for (int column = 0; column < page_columns; ++column)
             if (page.attribute(row, column) & 0x80)
-                fail(cell_name(row, column) + " blinks (the file is in blinking mode); the show has no blinking, "
+                fail(cell_name(row, column) +
+                     " blinks (the file is in blinking mode); the show has no blinking, "
                      "save with iCE colours");
 }
 
@@ -405,18 +406,19 @@ std::string import_image(const std::string& source, const Page& page, const std:
     const Pixels was = pixels_of_image(old);
     const int written = static_cast<int>(old.bytes.size());  // pixels or cells the image writes
     std::string grid;
-    std::vector<std::string> rows(static_cast<std::size_t>(was.height), std::string(static_cast<std::size_t>(was.width), '-'));
+    std::vector<std::string> rows(static_cast<std::size_t>(was.height),
+                                  std::string(static_cast<std::size_t>(was.width), '-'));
     for (int row = 0; row < page.rows; ++row)
         for (int column = 0; column < page_columns; ++column) {
             const std::uint8_t character = page.character(row, column), attribute = page.attribute(row, column);
             const auto [upper, lower] = pixels_of(character, attribute);
             const bool shows = !(is_blank(character) && attribute >> 4 == 0) &&
-                               !(character == full_block && (attribute & 15) == 0) &&
-                               !(upper == 0 && lower == 0);
+                               !(character == full_block && (attribute & 15) == 0) && !(upper == 0 && lower == 0);
             const bool on_image = column < was.width && 2 * row < was.height;
             if (!on_image) {
-                if (shows) fail(cell_name(row, column) + " lies outside the image's " + std::to_string(was.width) +
-                                " columns and " + std::to_string(was.height) + " rows");
+                if (shows)
+                    fail(cell_name(row, column) + " lies outside the image's " + std::to_string(was.width) +
+                         " columns and " + std::to_string(was.height) + " rows");
                 continue;
             }
             if (upper < 0)
@@ -506,16 +508,17 @@ std::string import_points(const std::string& source, const Page& page, const std
                 key = key_of(old.keys, attribute, row, column, "a dot's attribute is its colour byte");
             } else if (character == medium_shade) {
                 if (fixed.count({row, column}) == 0)
-                    fail(cell_name(row, column) + ": a medium shade marks a dot of the point and arc lines, which "
+                    fail(cell_name(row, column) +
+                         ": a medium shade marks a dot of the point and arc lines, which "
                          "import keeps as they are; draw dots with full blocks");
             } else if (!is_blank(character)) {
                 fail(cell_name(row, column) + " holds character " + hex(character) +
                      "; dots are full blocks, the rest spaces");
             }
             if (!on_grid) {
-                if (key != '.') fail(cell_name(row, column) + " lies outside the dot picture's " +
-                                     std::to_string(old.grid_width) + " x " + std::to_string(old.grid_height) +
-                                     " cells");
+                if (key != '.')
+                    fail(cell_name(row, column) + " lies outside the dot picture's " + std::to_string(old.grid_width) +
+                         " x " + std::to_string(old.grid_height) + " cells");
                 continue;
             }
             line += key;
@@ -552,8 +555,7 @@ std::string import_tile(const std::string& source, const Page& page, const std::
                      "; the tile is half blocks (upper or lower half, full block or space)");
             const bool on_tile = row < tile_rows && column < tile_columns;
             if (!on_tile) {
-                if (upper != 0 || lower != 0)
-                    fail(cell_name(row, column) + " lies outside the tile's 16 x 8 cells");
+                if (upper != 0 || lower != 0) fail(cell_name(row, column) + " lies outside the tile's 16 x 8 cells");
                 continue;
             }
             line += key_of(old_piece.tile.keys, half_block_attribute(upper, lower), row, column,
@@ -598,8 +600,17 @@ void write_page(const std::string& path, const Page& page) {
         return;
     }
     if (!ends_with(path, ".xb")) fail("an editor's file is .bin or .xb");
-    std::vector<std::uint8_t> bytes = {'X', 'B', 'I', 'N', 0x1A, page_columns, 0, static_cast<std::uint8_t>(page.rows),
-                                       static_cast<std::uint8_t>(page.rows >> 8), 16, xbin_compressed | xbin_non_blink};
+    std::vector<std::uint8_t> bytes = {'X',
+                                       'B',
+                                       'I',
+                                       'N',
+                                       0x1A,
+                                       page_columns,
+                                       0,
+                                       static_cast<std::uint8_t>(page.rows),
+                                       static_cast<std::uint8_t>(page.rows >> 8),
+                                       16,
+                                       xbin_compressed | xbin_non_blink};
     for (int row = 0; row < page.rows; ++row) compress_row(page.cells.data() + 2 * row * page_columns, bytes);
     write_file(path, bytes);
 }

@@ -47,8 +47,8 @@ int colour_digit(char digit, int limit, const char* what) {
 // One token of the byte code; colour changes are kept apart from cells.
 struct Token {
     enum Kind { foreground, background, new_line, literal, spaces, repeat } kind;
-    int value = 0;               // colour, or the character
-    int count = 1;               // cells of a run
+    int value = 0;  // colour, or the character
+    int count = 1;  // cells of a run
     int size() const { return kind == repeat ? 3 : kind == spaces ? 2 : 1; }
 };
 
@@ -134,10 +134,8 @@ std::vector<Token> shortest_tokens(const Picture& picture) {
         const int length = run[p][s];
         const std::size_t cells_used = length < 0 ? 1 : static_cast<std::size_t>(length);
         const std::uint8_t ch = cells[p - cells_used].character;
-        if (length < 0)
-            reversed.push_back({Token::literal, ch});
-        else
-            reversed.push_back({ch == 0x20 ? Token::spaces : Token::repeat, ch, length});
+        if (length < 0) reversed.push_back({Token::literal, ch});
+        else reversed.push_back({ch == 0x20 ? Token::spaces : Token::repeat, ch, length});
         p -= cells_used;
         const std::size_t from = before[p][s];
         if (background_of(from) != background_of(s)) reversed.push_back({Token::background, background_of(s)});
@@ -184,7 +182,7 @@ Picture picture_of(const std::vector<source_text::Item>& items, const std::strin
             continue;
         }
         const std::string& key = item.words[0];
-        source_text::expect_arguments(item, key == "start"                                     ? 2
+        source_text::expect_arguments(item, key == "start"                                         ? 2
                                             : key == "picture" || key == "bytes" || key == "lines" ? 1
                                                                                                    : 0);
         grid = nullptr;
@@ -275,21 +273,21 @@ Encoding encode(const Picture& picture) {
     tokens.insert(tokens.begin(), static_cast<std::size_t>(encoding.extra_codes), Token{Token::foreground, 0});
     for (const Token& token : tokens) {
         switch (token.kind) {
-        case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
-        case Token::background:
-            encoding.bytes.push_back(static_cast<std::uint8_t>(intro::crunched_background + token.value));
-            break;
-        case Token::new_line: encoding.bytes.push_back(intro::crunched_new_line); break;
-        case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
-        case Token::spaces:
-            encoding.bytes.push_back(intro::crunched_spaces);
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
-            break;
-        case Token::repeat:
-            encoding.bytes.push_back(intro::crunched_repeat);
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
-            break;
+            case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+            case Token::background:
+                encoding.bytes.push_back(static_cast<std::uint8_t>(intro::crunched_background + token.value));
+                break;
+            case Token::new_line: encoding.bytes.push_back(intro::crunched_new_line); break;
+            case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+            case Token::spaces:
+                encoding.bytes.push_back(intro::crunched_spaces);
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+                break;
+            case Token::repeat:
+                encoding.bytes.push_back(intro::crunched_repeat);
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
+                break;
         }
     }
     return encoding;

@@ -134,7 +134,8 @@ std::pair<int, int> to_polar(int dx, int dy, const Taken& taken) {
         for (int a = 0; a < 256; ++a) {
             if (design_offset(r, a) != std::make_pair(dx, dy) || taken.count({r, a}) != 0) continue;
             const double turn = std::remainder(a - angle, 256.0);
-            const double cost = std::abs(r - radius) + std::abs(turn) * std::max(radius, 1.0) * 2 * std::numbers::pi / 256;
+            const double cost =
+                std::abs(r - radius) + std::abs(turn) * std::max(radius, 1.0) * 2 * std::numbers::pi / 256;
             if (best.first < 0 || cost < best_cost) {
                 best = {r, a};
                 best_cost = cost;
@@ -295,7 +296,8 @@ std::pair<int, int> design_offset(int radius, int angle) {
 namespace {
 
 Piece piece_of(const std::vector<Item>& items) {
-    if (items.empty() || items[0].words.size() != 2) fail("a source begins with 'image NAME', 'points NAME' or 'tile NAME'");
+    if (items.empty() || items[0].words.size() != 2)
+        fail("a source begins with 'image NAME', 'points NAME' or 'tile NAME'");
     at_line(items[0].line);
     Piece piece;
     piece.kind = items[0].words[0];
@@ -328,10 +330,8 @@ std::vector<std::uint8_t> encode_runs(const Image& image, int& split_runs) {
     };
     std::vector<Run> runs{{0, 0}};
     for (std::uint8_t b : image.bytes) {
-        if (b == runs.back().value && runs.back().length < max_count)
-            ++runs.back().length;
-        else
-            runs.push_back({b, 1});
+        if (b == runs.back().value && runs.back().length < max_count) ++runs.back().length;
+        else runs.push_back({b, 1});
     }
     // The end pair writes the image's last byte.
     if (runs.back().length > 1) {

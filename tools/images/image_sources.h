@@ -33,7 +33,7 @@ using Keys = std::map<char, std::uint8_t>;
 struct PointObject {
     std::string name;
     std::vector<std::array<std::uint8_t, 3>> records;
-    std::vector<bool> from_grid;     // per record: a dot of a grid, not of a point or arc line
+    std::vector<bool> from_grid;  // per record: a dot of a grid, not of a point or arc line
     Keys keys;
     int centre_x = 0, centre_y = 0;  // the grid cell of the centre
     int grids = 0;                   // blocks of grid rows, each laid over the same cells
