@@ -234,7 +234,7 @@ TEST_F(ArtFiles, AnExportedPointObjectHasADotWhereEachRecordLands) {
         }
         // And nothing else on the page.
         for (std::size_t k = 0; k < cells.size() / 2; ++k)
-            if (dots.count({static_cast<int>(k / 80), static_cast<int>(k % 80)}) == 0) {
+            if (!dots.contains({static_cast<int>(k / 80), static_cast<int>(k % 80)})) {
                 ASSERT_EQ(cells[2 * k], 0x20) << "cell " << k / 80 << "," << k % 80;
             }
     }

@@ -163,7 +163,7 @@ TEST(NoisePattern, IsStaticWithoutRunsGapsOrAShorterPeriod) {
         for (int x = 0; x < 16; ++x) {
             const int p = pixel(y, x);
             EXPECT_TRUE(p == 0 || p == 1 || p == 9) << "pixel " << y << "," << x << " is colour " << p;
-            if (p == 9) flecks.push_back({y, x});
+            if (p == 9) flecks.emplace_back(y, x);
             if (lit(y, x)) {
                 EXPECT_FALSE(lit(y, x + 1) && lit(y, x + 2)) << y << "," << x << " starts a run along the row";
                 EXPECT_FALSE(lit(y + 1, x) && lit(y + 2, x)) << y << "," << x << " starts a run down the column";

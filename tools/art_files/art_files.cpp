@@ -285,7 +285,7 @@ std::string redrawn(const Lines& source, const std::set<std::string>& grid_headi
     std::string out;
     bool placed = false;
     for (std::size_t i = 0; i < source.lines.size(); ++i) {
-        if (source.is_grid_row(i) || grid_headings.count(first_word(source.lines[i])) != 0) {
+        if (source.is_grid_row(i) || grid_headings.contains(first_word(source.lines[i]))) {
             if (!placed) out += grids;
             placed = true;
             continue;
@@ -507,7 +507,7 @@ std::string import_points(const std::string& source, const Page& page, const std
             if (character == full_block) {
                 key = key_of(old.keys, attribute, row, column, "a dot's attribute is its colour byte");
             } else if (character == medium_shade) {
-                if (fixed.count({row, column}) == 0)
+                if (!fixed.contains({row, column}))
                     fail(cell_name(row, column) +
                          ": a medium shade marks a dot of the point and arc lines, which "
                          "import keeps as they are; draw dots with full blocks");

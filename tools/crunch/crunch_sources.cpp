@@ -25,7 +25,7 @@ using source_text::to_int;
 std::vector<std::string> utf8_characters(const std::string& text) {
     std::vector<std::string> characters;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (i + size > text.size()) fail("broken UTF-8");
         characters.push_back(text.substr(i, size));
