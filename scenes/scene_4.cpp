@@ -12,7 +12,7 @@ namespace {
 // What the frame half draws; scene 3 leaves mode 0.
 enum : std::uint8_t {
     mode_noise = 0,    // dark blue static
-    mode_pattern = 1,  // the scrolling monogram tile
+    mode_pattern = 1,  // the scrolling tile of static
 };
 
 // Each line: first beat, letters; then the newline: blink beat, move beat,

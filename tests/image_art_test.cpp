@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/art.h"
@@ -97,11 +99,14 @@ struct PointCase {
 
 // clang-format off
 const PointCase point_cases[] = {
-    {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 21,
-     {{0xFF, 184}, {0x66, 36}, {0x44, 31}, {0x00, 15}, {0x07, 1}},
+    // The leap with the ball: yellow skin, light magenta T-shirt, white shorts,
+    // brown hair and ball, black eyes, mouth, seam and shoes.
+    {"points_a.txt", points_a, sizeof points_a, points_a_count, 267, 2, 20,
+     {{0xEE, 118}, {0xDD, 60}, {0xFF, 14}, {0x66, 54}, {0x00, 21}},
      {{{20, 140, 0x66}, {20, 138, 0x66}, {20, 136, 0x66}}}},
+    // The logo: white letters, yellow umlaut dots and sparkle.
     {"points_b.txt", points_b, sizeof points_b, points_b_count, 218, 1, 19,
-     {{0xFF, 112}, {0xEE, 105}, {0x0F, 1}},
+     {{0xFF, 200}, {0xEE, 18}},
      {{{19, 99, 0xFF}, {18, 99, 0xFF}, {18, 97, 0xEE}}}},
 };
 // clang-format on
@@ -141,12 +146,54 @@ TEST_P(PointObject, MatchesItsSource) {
 
 INSTANTIATE_TEST_SUITE_P(StoredObjects, PointObject, testing::ValuesIn(point_cases));
 
-TEST(NoisePattern, IsBlueOrBlackWithAMonogramAboveAnEmptyLastRow) {
+// Static that repeats over the screen without showing it, read as the 16 x 16
+// half-cell pixels the tile's bytes hold (the tile wraps, so its edges count
+// too): blue on black with a few light blue flecks kept apart, no run of
+// three lit pixels along a row or a column, every pixel row and column lit
+// somewhere, and no shift but a whole tile that maps it onto itself.
+TEST(NoisePattern, IsStaticWithoutRunsGapsOrAShorterPeriod) {
     ASSERT_EQ(sizeof noise_pattern, 128u);
-    for (int i = 0; i < 128; ++i) EXPECT_TRUE(noise_pattern[i] == 0x11 || noise_pattern[i] == 0x00) << "byte " << i;
-    for (int row = 0; row < 7; ++row)
-        EXPECT_TRUE(std::count(noise_pattern + 16 * row, noise_pattern + 16 * row + 16, 0x11) > 0) << "row " << row;
-    EXPECT_TRUE(std::all_of(noise_pattern + 112, noise_pattern + 128, [](std::uint8_t b) { return b == 0; }));
+    auto pixel = [](int y, int x) {
+        const std::uint8_t cell = noise_pattern[((y & 15) / 2) * 16 + (x & 15)];
+        return (y & 1) ? cell >> 4 : cell & 15;
+    };
+    auto lit = [&](int y, int x) { return pixel(y, x) != 0; };
+    std::vector<std::pair<int, int>> flecks;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int p = pixel(y, x);
+            EXPECT_TRUE(p == 0 || p == 1 || p == 9) << "pixel " << y << "," << x << " is colour " << p;
+            if (p == 9) flecks.emplace_back(y, x);
+            if (lit(y, x)) {
+                EXPECT_FALSE(lit(y, x + 1) && lit(y, x + 2)) << y << "," << x << " starts a run along the row";
+                EXPECT_FALSE(lit(y + 1, x) && lit(y + 2, x)) << y << "," << x << " starts a run down the column";
+            }
+        }
+    EXPECT_GE(flecks.size(), 1u);
+    EXPECT_LE(flecks.size(), 4u);
+    for (std::size_t i = 0; i < flecks.size(); ++i)
+        for (std::size_t j = i + 1; j < flecks.size(); ++j) {
+            const int dy = std::abs(flecks[i].first - flecks[j].first),
+                      dx = std::abs(flecks[i].second - flecks[j].second);
+            EXPECT_GE(std::min(dy, 16 - dy) + std::min(dx, 16 - dx), 8) << "flecks " << i << " and " << j;
+        }
+    for (int k = 0; k < 16; ++k) {
+        int in_row = 0, in_column = 0;
+        for (int m = 0; m < 16; ++m) {
+            in_row += lit(k, m);
+            in_column += lit(m, k);
+        }
+        EXPECT_GT(in_row, 0) << "pixel row " << k;
+        EXPECT_GT(in_column, 0) << "pixel column " << k;
+    }
+    for (int dy = 0; dy < 16; ++dy)
+        for (int dx = 0; dx < 16; ++dx) {
+            if (dy == 0 && dx == 0) continue;
+            bool same = true;
+            for (int y = 0; y < 16 && same; ++y)
+                for (int x = 0; x < 16 && same; ++x) same = pixel(y, x) == pixel(y + dy, x + dx);
+            EXPECT_FALSE(same) << "the tile repeats after " << dy << " pixel rows and " << dx << " columns";
+        }
 }
 
 TEST(NoisePattern, MatchesItsSource) {

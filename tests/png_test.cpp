@@ -5,7 +5,6 @@
 // not draw is the hardware cursor.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/pc/vga_palette.h"
+#include "tests/png_file.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -33,44 +33,9 @@ constexpr std::uint64_t picture_ticks[] = {2685, 4609, 6913, 9149, 9213, 2600, 3
 // the lit half of its blink cycle, at 2685 in the dark half.
 constexpr std::uint64_t cursor_lit_tick = 2400, cursor_dark_tick = 2685;
 
-struct Rgb {
-    std::uint8_t red, green, blue;
-    bool operator==(const Rgb&) const = default;
-};
-
-struct Picture {
-    unsigned width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    std::vector<Rgb> colour_map;  // empty unless the file has a palette
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
-};
-
-Picture read_png(const std::string& path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return picture;
-    }
-    const bool has_colour_map = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-    picture.width = image.width;
-    picture.height = image.height;
-    if (has_colour_map) {
-        // Read once as palette indices to see the palette itself...
-        std::vector<std::uint8_t> indices(image.width * image.height);
-        std::vector<Rgb> colour_map(image.colormap_entries);
-        image.format = PNG_FORMAT_RGB_COLORMAP;
-        png_image_finish_read(&image, nullptr, indices.data(), 0, colour_map.data());
-        picture.colour_map = colour_map;
-        for (const std::uint8_t index : indices) picture.pixels.push_back(colour_map[index]);
-    } else {
-        image.format = PNG_FORMAT_RGB;
-        picture.pixels.resize(image.width * image.height);
-        png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr);
-    }
-    return picture;
-}
+using intro::testing::read_png;
+using intro::testing::Rgb;
+using Picture = intro::testing::PngPicture;
 
 struct Page {
     std::vector<std::uint8_t> bytes;  // the 4000-byte text page

@@ -13,7 +13,7 @@
 namespace crunch {
 namespace {
 
-constexpr int max_run = 256;
+constexpr std::size_t max_run = 256;
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
@@ -25,7 +25,7 @@ using source_text::to_int;
 std::vector<std::string> utf8_characters(const std::string& text) {
     std::vector<std::string> characters;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (i + size > text.size()) fail("broken UTF-8");
         characters.push_back(text.substr(i, size));
@@ -47,36 +47,40 @@ int colour_digit(char digit, int limit, const char* what) {
 // One token of the byte code; colour changes are kept apart from cells.
 struct Token {
     enum Kind { foreground, background, new_line, literal, spaces, repeat } kind;
-    int value = 0;               // colour, or the character
-    int count = 1;               // cells of a run
+    int value = 0;  // colour, or the character
+    int count = 1;  // cells of a run
     int size() const { return kind == repeat ? 3 : kind == spaces ? 2 : 1; }
 };
 
-int state_of(int foreground, int background) { return foreground * 8 + background; }
-bool fits(const Cell& cell, int state) {
-    return (cell.foreground == any_colour || cell.foreground == state / 8) &&
-           (cell.background == any_colour || cell.background == state % 8);
+// An attribute state of the search: foreground 0-15 times 8 plus background 0-7.
+constexpr std::size_t states = 16 * 8;
+int foreground_of(std::size_t state) { return static_cast<int>(state / 8); }
+int background_of(std::size_t state) { return static_cast<int>(state % 8); }
+bool fits(const Cell& cell, std::size_t state) {
+    return (cell.foreground == any_colour || cell.foreground == foreground_of(state)) &&
+           (cell.background == any_colour || cell.background == background_of(state));
 }
 
 // Shortest token list: a search over (cell, attribute) in which every cell is
 // a literal or part of a run, and colour codes are paid where they change.
 std::vector<Token> shortest_tokens(const Picture& picture) {
-    constexpr int states = 16 * 8;
     constexpr int unreached = std::numeric_limits<int>::max() / 2;
     std::vector<Cell> cells;
-    std::vector<int> row_end;  // cell index where each row ends
+    std::vector<std::size_t> row_end;  // cell index where each row ends
     for (const auto& row : picture.rows) {
         cells.insert(cells.end(), row.begin(), row.end());
-        row_end.push_back(static_cast<int>(cells.size()));
+        row_end.push_back(cells.size());
     }
-    const int n = static_cast<int>(cells.size());
+    const std::size_t n = cells.size();
     // cost[p][s]: bytes to have written p cells (and the new lines of rows
-    // ended there) with attribute s; `run` the cells of the token ending there.
-    std::vector<std::array<int, states>> cost(n + 1), run(n + 1), before(n + 1);
+    // ended there) with attribute s; `run` the cells of the token ending there
+    // (-1 for a literal); `before` the attribute the colour codes came from.
+    std::vector<std::array<int, states>> cost(n + 1), run(n + 1);
+    std::vector<std::array<std::size_t, states>> before(n + 1);
     for (auto& entry : cost) entry.fill(unreached);
-    cost[0][state_of(0, 0)] = 0;
+    cost[0][0] = 0;  // the attribute starts black on black
     std::size_t next_row = 0;
-    for (int p = 0; p <= n; ++p) {
+    for (std::size_t p = 0; p <= n; ++p) {
         while (next_row < row_end.size() && row_end[next_row] == p) {
             for (int& c : cost[p]) c += 1;
             ++next_row;
@@ -84,59 +88,58 @@ std::vector<Token> shortest_tokens(const Picture& picture) {
         if (p == n) break;
         // Colour codes: the cheapest way into each attribute.
         std::array<int, states> entry = cost[p];
-        for (int s = 0; s < states; ++s) {
+        for (std::size_t s = 0; s < states; ++s) {
             before[p][s] = s;
-            for (int from = 0; from < states; ++from) {
-                const int c = cost[p][from] + (from / 8 != s / 8) + (from % 8 != s % 8);
+            for (std::size_t from = 0; from < states; ++from) {
+                const int c = cost[p][from] + (foreground_of(from) != foreground_of(s)) +
+                              (background_of(from) != background_of(s));
                 if (c < entry[s]) {
                     entry[s] = c;
                     before[p][s] = from;
                 }
             }
         }
-        const int row_limit = *std::upper_bound(row_end.begin(), row_end.end(), p);
+        const std::size_t row_limit = *std::upper_bound(row_end.begin(), row_end.end(), p);
         const std::uint8_t ch = cells[p].character;
-        for (int s = 0; s < states; ++s) {
+        for (std::size_t s = 0; s < states; ++s) {
             if (entry[s] >= unreached || !fits(cells[p], s)) continue;
-            auto reach = [&](int q, int c, int length) {
+            auto reach = [&](std::size_t q, int c, int length) {
                 if (c < cost[q][s]) {
                     cost[q][s] = c;
                     run[q][s] = length;
                 }
             };
-            if (ch >= 0x20) reach(p + 1, entry[s] + 1, -1);  // -1 marks a literal
+            if (ch >= 0x20) reach(p + 1, entry[s] + 1, -1);
             const int run_cost = ch == 0x20 ? 2 : 3;
-            for (int q = p + 1; q <= std::min(row_limit, p + max_run); ++q) {
+            for (std::size_t q = p + 1; q <= std::min(row_limit, p + max_run); ++q) {
                 if (cells[q - 1].character != ch || !fits(cells[q - 1], s)) break;
-                reach(q, entry[s] + run_cost, q - p);
+                reach(q, entry[s] + run_cost, static_cast<int>(q - p));  // at most max_run
             }
         }
     }
-    int best = 0;
-    for (int s = 0; s < states; ++s)
+    std::size_t best = 0;
+    for (std::size_t s = 0; s < states; ++s)
         if (cost[n][s] < cost[n][best]) best = s;
     // Walk back from the end, collecting tokens in reverse.
     std::vector<Token> reversed;
-    int p = n;
-    int s = best;
-    int row = static_cast<int>(row_end.size()) - 1;
-    while (p > 0 || row >= 0) {
-        while (row >= 0 && row_end[row] == p) {
+    std::size_t p = n;
+    std::size_t s = best;
+    std::size_t rows_left = row_end.size();  // rows whose new line is not yet collected
+    while (p > 0 || rows_left > 0) {
+        while (rows_left > 0 && row_end[rows_left - 1] == p) {
             reversed.push_back({Token::new_line});
-            --row;
+            --rows_left;
         }
         if (p == 0) break;
         const int length = run[p][s];
-        const int cells_used = length < 0 ? 1 : length;
+        const std::size_t cells_used = length < 0 ? 1 : static_cast<std::size_t>(length);
         const std::uint8_t ch = cells[p - cells_used].character;
-        if (length < 0)
-            reversed.push_back({Token::literal, ch});
-        else
-            reversed.push_back({ch == 0x20 ? Token::spaces : Token::repeat, ch, length});
+        if (length < 0) reversed.push_back({Token::literal, ch});
+        else reversed.push_back({ch == 0x20 ? Token::spaces : Token::repeat, ch, length});
         p -= cells_used;
-        const int from = before[p][s];
-        if (from % 8 != s % 8) reversed.push_back({Token::background, s % 8});
-        if (from / 8 != s / 8) reversed.push_back({Token::foreground, s / 8});
+        const std::size_t from = before[p][s];
+        if (background_of(from) != background_of(s)) reversed.push_back({Token::background, background_of(s)});
+        if (foreground_of(from) != foreground_of(s)) reversed.push_back({Token::foreground, foreground_of(s)});
         s = from;
     }
     std::reverse(reversed.begin(), reversed.end());
@@ -156,8 +159,9 @@ int cp437_from_utf8(const std::string& text) {
     return intro::host::utf8_to_cp437(text, code) ? code : -1;
 }
 
-Picture read_picture(const std::string& path) {
-    const std::vector<source_text::Item> items = source_text::read_items(path);
+namespace {
+
+Picture picture_of(const std::vector<source_text::Item>& items, const std::string& path) {
     Picture picture;
     picture.source = path.substr(path.find_last_of('/') + 1);
     // Each grid's rows, with the file line of every row.
@@ -178,7 +182,7 @@ Picture read_picture(const std::string& path) {
             continue;
         }
         const std::string& key = item.words[0];
-        source_text::expect_arguments(item, key == "start"                                     ? 2
+        source_text::expect_arguments(item, key == "start"                                         ? 2
                                             : key == "picture" || key == "bytes" || key == "lines" ? 1
                                                                                                    : 0);
         grid = nullptr;
@@ -233,6 +237,14 @@ Picture read_picture(const std::string& path) {
     return picture;
 }
 
+}  // namespace
+
+Picture read_picture(const std::string& path) { return picture_of(source_text::read_items(path), path); }
+
+Picture read_picture_text(const std::string& text, const std::string& name) {
+    return picture_of(source_text::items_of_text(text, name), name);
+}
+
 Encoding encode(const Picture& picture) {
     std::vector<Token> tokens = shortest_tokens(picture);
     Encoding encoding;
@@ -258,24 +270,24 @@ Encoding encode(const Picture& picture) {
     }
     // The attribute starts black, so leading foreground-0 codes change nothing.
     encoding.extra_codes = picture.bytes - size;
-    tokens.insert(tokens.begin(), encoding.extra_codes, Token{Token::foreground, 0});
+    tokens.insert(tokens.begin(), static_cast<std::size_t>(encoding.extra_codes), Token{Token::foreground, 0});
     for (const Token& token : tokens) {
         switch (token.kind) {
-        case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
-        case Token::background:
-            encoding.bytes.push_back(static_cast<std::uint8_t>(intro::crunched_background + token.value));
-            break;
-        case Token::new_line: encoding.bytes.push_back(intro::crunched_new_line); break;
-        case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
-        case Token::spaces:
-            encoding.bytes.push_back(intro::crunched_spaces);
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
-            break;
-        case Token::repeat:
-            encoding.bytes.push_back(intro::crunched_repeat);
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
-            encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
-            break;
+            case Token::foreground: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+            case Token::background:
+                encoding.bytes.push_back(static_cast<std::uint8_t>(intro::crunched_background + token.value));
+                break;
+            case Token::new_line: encoding.bytes.push_back(intro::crunched_new_line); break;
+            case Token::literal: encoding.bytes.push_back(static_cast<std::uint8_t>(token.value)); break;
+            case Token::spaces:
+                encoding.bytes.push_back(intro::crunched_spaces);
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+                break;
+            case Token::repeat:
+                encoding.bytes.push_back(intro::crunched_repeat);
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.count - 1));
+                encoding.bytes.push_back(static_cast<std::uint8_t>(token.value));
+                break;
         }
     }
     return encoding;

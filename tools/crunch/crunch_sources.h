@@ -44,6 +44,8 @@ struct Picture {
 
 // Reads and checks one source: shape, start, ranges and allowed characters.
 Picture read_picture(const std::string& path);
+// The same for a source held as text, named `name` in messages.
+Picture read_picture_text(const std::string& text, const std::string& name);
 
 // The text-memory byte offset of the picture's first cell.
 inline int start_offset(const Picture& picture) { return 160 * picture.start_row + 2 * picture.start_column; }

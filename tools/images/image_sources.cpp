@@ -29,9 +29,6 @@ std::string hex(int value) {
     return text;
 }
 
-// Colour keys of point objects and tiles: one character stands for a byte.
-using Keys = std::map<char, std::uint8_t>;
-
 void read_key(const Item& item, Keys& keys) {
     expect_arguments(item, 2);
     if (item.words[1].size() != 1) fail("a key is one character");
@@ -87,9 +84,9 @@ Image read_image(const std::vector<Item>& items) {
 
     // Pixels become bytes in unpacking order; the unwritten ones must trail.
     bool unwritten_seen = false;
-    const int rows = static_cast<int>(image.grid.size());
-    const int byte_rows = image.texels ? rows : rows / 2;
-    for (int t = 0; t < byte_rows; ++t) {
+    const std::size_t rows = image.grid.size();
+    const std::size_t byte_rows = image.texels ? rows : rows / 2;
+    for (std::size_t t = 0; t < byte_rows; ++t) {
         for (std::size_t x = 0; x < width; ++x) {
             int value = 0;
             bool unwritten = false;
@@ -123,13 +120,6 @@ Image read_image(const std::vector<Item>& items) {
     return image;
 }
 
-// The pixel offset at which the system draws a record unrotated at scale
-// step 0x200 (scale 2 * radius index); the shifts round towards minus infinity.
-std::pair<int, int> landing(int radius, int angle) {
-    const int scale = 2 * radius;
-    return {(intro::sine_table[angle] * scale) >> 8, (intro::sine_table[(angle + 64) & 255] * scale) >> 8};
-}
-
 // A dot at grid offset (dx, dy) from the centre as a free (radius, angle)
 // that lands exactly on it; of those, the one nearest its true polar place,
 // so that the object also keeps its shape when turned and scaled. Angle 0
@@ -142,9 +132,10 @@ std::pair<int, int> to_polar(int dx, int dy, const Taken& taken) {
     double best_cost = 0;
     for (int r = 0; r < 32; ++r) {
         for (int a = 0; a < 256; ++a) {
-            if (landing(r, a) != std::make_pair(dx, dy) || taken.count({r, a}) != 0) continue;
+            if (design_offset(r, a) != std::make_pair(dx, dy) || taken.count({r, a}) != 0) continue;
             const double turn = std::remainder(a - angle, 256.0);
-            const double cost = std::abs(r - radius) + std::abs(turn) * std::max(radius, 1.0) * 2 * std::numbers::pi / 256;
+            const double cost =
+                std::abs(r - radius) + std::abs(turn) * std::max(radius, 1.0) * 2 * std::numbers::pi / 256;
             if (best.first < 0 || cost < best_cost) {
                 best = {r, a};
                 best_cost = cost;
@@ -159,10 +150,12 @@ std::pair<int, int> to_polar(int dx, int dy, const Taken& taken) {
 PointObject read_points(const std::vector<Item>& items) {
     PointObject object;
     object.name = items[0].words.at(1);
-    Keys keys;
+    Keys& keys = object.keys;
     int records = -1, low = -1, high = -1;
-    int centre_x = 0, centre_y = 0;
+    int& centre_x = object.centre_x;
+    int& centre_y = object.centre_y;
     bool centred = false;
+    bool in_grid = false;  // the record being added is a dot of a grid
     std::map<std::uint8_t, int> expected_colours;
     std::map<std::pair<int, int>, int> taken;  // (radius, angle) -> line of first use
     int line = 0;                              // of the point being added
@@ -173,13 +166,18 @@ PointObject read_points(const std::vector<Item>& items) {
             fail(object.name + ": radius " + std::to_string(radius) + " angle " + std::to_string(angle) +
                  " already has a point (line " + std::to_string(place->second) + ")");
         object.records.push_back({static_cast<std::uint8_t>(radius), static_cast<std::uint8_t>(angle), colour});
+        object.from_grid.push_back(in_grid);
     };
     for (const Item& item : items) {
         line = item.line;
         at_line(line);
         if (item.words.empty()) {
             if (!centred) fail(object.name + ": a dot picture needs the centre first");
+            ++object.grids;
+            object.grid_height = std::max(object.grid_height, static_cast<int>(item.grid.size()));
+            in_grid = true;
             for (std::size_t y = 0; y < item.grid.size(); ++y) {
+                object.grid_width = std::max(object.grid_width, static_cast<int>(item.grid[y].size()));
                 for (std::size_t x = 0; x < item.grid[y].size(); ++x) {
                     const char c = item.grid[y][x];
                     if (c == '.' || c == ' ') continue;
@@ -190,6 +188,7 @@ PointObject read_points(const std::vector<Item>& items) {
                     add(radius, angle, key_colour(keys, c));
                 }
             }
+            in_grid = false;
             continue;
         }
         const std::string& word = item.words[0];
@@ -251,7 +250,12 @@ PointObject read_points(const std::vector<Item>& items) {
              ", declared " + std::to_string(low) + "-" + std::to_string(high));
     if (colours != expected_colours) {
         std::string found;
-        for (const auto& [colour, n] : colours) found += " " + hex(colour) + ":" + std::to_string(n);
+        for (const auto& [colour, n] : colours) {
+            found += ' ';
+            found += hex(colour);
+            found += ':';
+            found += std::to_string(n);
+        }
         fail(object.name + ": colour counts are" + found + ", not as declared");
     }
     return object;
@@ -260,7 +264,7 @@ PointObject read_points(const std::vector<Item>& items) {
 Tile read_tile(const std::vector<Item>& items) {
     Tile tile;
     tile.name = items[0].words.at(1);
-    Keys keys;
+    Keys& keys = tile.keys;
     std::vector<std::string> grid;
     for (const Item& item : items) {
         at_line(item.line);
@@ -282,9 +286,18 @@ Tile read_tile(const std::vector<Item>& items) {
 
 }  // namespace
 
-Piece read_piece(const std::string& path) {
-    const std::vector<Item> items = source_text::read_items(path);
-    if (items.empty() || items[0].words.size() != 2) fail("a source begins with 'image NAME', 'points NAME' or 'tile NAME'");
+// At scale step 0x200 the scale of radius index k is 2k; the shifts round
+// towards minus infinity.
+std::pair<int, int> design_offset(int radius, int angle) {
+    const int scale = 2 * radius;
+    return {(intro::sine_table[angle] * scale) >> 8, (intro::sine_table[(angle + 64) & 255] * scale) >> 8};
+}
+
+namespace {
+
+Piece piece_of(const std::vector<Item>& items) {
+    if (items.empty() || items[0].words.size() != 2)
+        fail("a source begins with 'image NAME', 'points NAME' or 'tile NAME'");
     at_line(items[0].line);
     Piece piece;
     piece.kind = items[0].words[0];
@@ -300,6 +313,14 @@ Piece read_piece(const std::string& path) {
     return piece;
 }
 
+}  // namespace
+
+Piece read_piece(const std::string& path) { return piece_of(source_text::read_items(path)); }
+
+Piece read_piece_text(const std::string& text, const std::string& name) {
+    return piece_of(source_text::items_of_text(text, name));
+}
+
 std::vector<std::uint8_t> encode_runs(const Image& image, int& split_runs) {
     // Runs of equal bytes; the first run is of the value 0 that unpacking
     // starts from, and may be empty.
@@ -309,10 +330,8 @@ std::vector<std::uint8_t> encode_runs(const Image& image, int& split_runs) {
     };
     std::vector<Run> runs{{0, 0}};
     for (std::uint8_t b : image.bytes) {
-        if (b == runs.back().value && runs.back().length < max_count)
-            ++runs.back().length;
-        else
-            runs.push_back({b, 1});
+        if (b == runs.back().value && runs.back().length < max_count) ++runs.back().length;
+        else runs.push_back({b, 1});
     }
     // The end pair writes the image's last byte.
     if (runs.back().length > 1) {

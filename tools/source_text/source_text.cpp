@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <sstream>
 
 namespace source_text {
 namespace {
@@ -80,10 +81,15 @@ void write_list(std::string& out, const std::uint8_t* bytes, const std::vector<i
 }  // namespace
 
 std::vector<Item> read_items(const std::string& path) {
-    source_name = path;
-    line_number = 0;
-    std::ifstream in(path);
+    report_about(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) fail("cannot read the file");
+    return items_of_text(std::string(std::istreambuf_iterator<char>(in), {}), path);
+}
+
+std::vector<Item> items_of_text(const std::string& text, const std::string& name) {
+    report_about(name);
+    std::istringstream in(text);
     std::vector<Item> items;
     bool in_grid = false;
     int number = 0;
@@ -102,6 +108,11 @@ std::vector<Item> read_items(const std::string& path) {
         items.push_back({number, std::move(words), {}});
     }
     return items;
+}
+
+void report_about(const std::string& name) {
+    source_name = name;
+    line_number = 0;
 }
 
 void at_line(int line) { line_number = line; }

@@ -24,6 +24,11 @@ struct Item {
 
 // Reads a whole source; messages name it from here on.
 std::vector<Item> read_items(const std::string& path);
+// The same for a source held as text; messages name it `name`.
+std::vector<Item> items_of_text(const std::string& text, const std::string& name);
+
+// Names the file that messages are about from here on, without a line.
+void report_about(const std::string& name);
 
 // The line that messages point at; 0 points at the whole file.
 void at_line(int line);
