@@ -161,7 +161,8 @@ TEST_F(ArtFiles, AnExportedPictureHoldsTheCellsTheShowDraws) {
                       static_cast<std::uint16_t>(160 * picture.start_row + 2 * picture.start_column),
                       static_cast<std::uint16_t>(piece.bytes.size()));
         for (int k = 0; k < 2000; ++k)
-            ASSERT_EQ(look(cells[2 * k], cells[2 * k + 1]), look(text_memory[k].character, text_memory[k].attribute))
+            ASSERT_EQ(look(cells[static_cast<std::size_t>(2 * k)], cells[static_cast<std::size_t>(2 * k + 1)]),
+                      look(text_memory[k].character, text_memory[k].attribute))
                 << "cell " << k / 80 << "," << k % 80;
     }
 }
@@ -192,13 +193,13 @@ TEST_F(ArtFiles, AnExportedImageOrTileHoldsItsBytesAsHalfBlocks) {
         const int rows = static_cast<int>(cells.size() / 160);
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < width; ++column) {
-                const std::uint8_t character = cells[2 * (row * 80 + column)],
-                                   attribute = cells[2 * (row * 80 + column) + 1];
+                const std::uint8_t character = cells[static_cast<std::size_t>(2 * (row * 80 + column))],
+                                   attribute = cells[static_cast<std::size_t>(2 * (row * 80 + column) + 1)];
                 std::uint8_t expected = 0;
                 if (c.texels) {
                     // Two texel rows to a page row, each texel stored as k * 17.
-                    const int upper = c.unpacked[2 * row * 64 + column] & 15;
-                    const int lower = c.unpacked[(2 * row + 1) * 64 + column] & 15;
+                    const int upper = c.unpacked[static_cast<std::size_t>(2 * row * 64 + column)] & 15;
+                    const int lower = c.unpacked[static_cast<std::size_t>((2 * row + 1) * 64 + column)] & 15;
                     expected = static_cast<std::uint8_t>(lower << 4 | upper);
                 } else {
                     expected = c.unpacked[static_cast<std::size_t>(row * width + column)];
@@ -224,8 +225,8 @@ TEST_F(ArtFiles, AnExportedPointObjectHasADotWhereEachRecordLands) {
         for (std::size_t i = 0; i < object.records.size(); ++i) {
             const auto [dx, dy] = art::design_offset(object.records[i][0], object.records[i][1]);
             const int row = object.centre_y + dy, column = object.centre_x + dx;
-            const std::uint8_t character = cells[2 * (row * 80 + column)],
-                               attribute = cells[2 * (row * 80 + column) + 1];
+            const std::uint8_t character = cells[static_cast<std::size_t>(2 * (row * 80 + column))],
+                               attribute = cells[static_cast<std::size_t>(2 * (row * 80 + column) + 1)];
             EXPECT_TRUE(character == (object.from_grid[i] ? 0xDB : 0xB1) || character == 0xDB) << "record " << i;
             if (object.from_grid[i]) {
                 EXPECT_EQ(attribute, object.records[i][2]) << "record " << i;
@@ -386,15 +387,15 @@ TEST_F(ArtFiles, APageThatDoesNotFitIsRefusedInOneLine) {
     const std::vector<std::uint8_t> page = read_bytes(bin);
     auto changed = [&](int cell, std::uint8_t character, std::uint8_t attribute) {
         std::vector<std::uint8_t> bytes = page;
-        bytes[2 * cell] = character;
-        bytes[2 * cell + 1] = attribute;
+        bytes[static_cast<std::size_t>(2 * cell)] = character;
+        bytes[static_cast<std::size_t>(2 * cell + 1)] = attribute;
         return bytes;
     };
     // Every cell a new glyph in a new colour: far more than 2188 bytes.
     std::vector<std::uint8_t> noisy = page;
     for (int k = 0; k < 2000; ++k) {
-        noisy[2 * k] = static_cast<std::uint8_t>(0x41 + k % 26);
-        noisy[2 * k + 1] = static_cast<std::uint8_t>((k * 7) % 8 << 4 | (k * 5 + 1) % 16);
+        noisy[static_cast<std::size_t>(2 * k)] = static_cast<std::uint8_t>(0x41 + k % 26);
+        noisy[static_cast<std::size_t>(2 * k + 1)] = static_cast<std::uint8_t>((k * 7) % 8 << 4 | (k * 5 + 1) % 16);
     }
     std::vector<std::uint8_t> palette = vga_dac();
     palette[3 * 3] = 63;
@@ -471,8 +472,8 @@ TEST_F(ArtFiles, ImagesPointsAndTheTileRefuseWhatTheyCannotHold) {
         const std::string bin = scratch + "/page.bin", out = scratch + "/out.txt";
         ASSERT_EQ(run(tool() + " export " + source_path(c.source) + " " + bin, scratch).status, 0);
         std::vector<std::uint8_t> page = read_bytes(bin);
-        page[2 * c.cell] = c.character;
-        page[2 * c.cell + 1] = c.attribute;
+        page[static_cast<std::size_t>(2 * c.cell)] = c.character;
+        page[static_cast<std::size_t>(2 * c.cell + 1)] = c.attribute;
         write_bytes(bin, page);
         const Ran imported = run(tool() + " import " + source_path(c.source) + " " + bin + " " + out, scratch);
         EXPECT_EQ(imported.status, 1);

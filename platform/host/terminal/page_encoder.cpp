@@ -153,8 +153,10 @@ int colour_change_bytes(const PageEncoder& encoder, int foreground, int backgrou
     const bool set_background = background >= 0 && (reset || background != shown.background);
     int parts = 0, bytes = 3;                    // CSI ... m
     if (reset) bytes += blink ? 3 : 1, ++parts;  // "0;5" or "0"
-    if (set_foreground) bytes += static_cast<int>(encoder.colours.foreground[foreground].size()), ++parts;
-    if (set_background) bytes += static_cast<int>(encoder.colours.background[background].size()), ++parts;
+    if (set_foreground)
+        bytes += static_cast<int>(encoder.colours.foreground[static_cast<std::size_t>(foreground)].size()), ++parts;
+    if (set_background)
+        bytes += static_cast<int>(encoder.colours.background[static_cast<std::size_t>(background)].size()), ++parts;
     return parts == 0 ? 0 : bytes + parts - 1;
 }
 
@@ -174,13 +176,13 @@ void change_colours(Output& out, PageEncoder& encoder, int foreground, int backg
     }
     if (set_foreground) {
         if (separator) out.byte(separator);
-        out.text(encoder.colours.foreground[foreground]);
+        out.text(encoder.colours.foreground[static_cast<std::size_t>(foreground)]);
         shown.foreground = foreground;
         separator = ';';
     }
     if (set_background) {
         if (separator) out.byte(separator);
-        out.text(encoder.colours.background[background]);
+        out.text(encoder.colours.background[static_cast<std::size_t>(background)]);
         shown.background = background;
     }
     out.byte('m');

@@ -12,6 +12,7 @@ if(NOT EXISTS ${native_dir}/CMakeCache.txt)
     COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CMAKE_TOOLCHAIN_FILE
             ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${native_dir} -G ${CMAKE_GENERATOR}
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DINTRO_BENCHMARKS=OFF
+            -DINTRO_WARNINGS_AS_ERRORS=${INTRO_WARNINGS_AS_ERRORS}
             -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${native_dir}/bin
     OUTPUT_FILE ${native_dir}-configure.log
     ERROR_FILE ${native_dir}-configure.log
