@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/host/video/progress.h"
@@ -17,9 +16,9 @@ constexpr double tick_s = 16384.0 / 1193182.0;
 
 TEST(VideoProgressTest, LineSaysHowFarHowFastAndHowLong) {
     const struct {
-        std::uint64_t done, total;
-        double elapsed_s;
-        const char* line;
+        std::uint64_t done = 0, total = 0;
+        double elapsed_s = 0;
+        const char* line = nullptr;
         bool ended = false;  // the last line
     } cases[] = {
         {0, 11500, 0.0, "video   0%  0/11500 frames  --x real time  --:-- left"},
@@ -42,17 +41,21 @@ TEST(VideoProgressTest, LineSaysHowFarHowFastAndHowLong) {
 
 // Standard error as the progress line sees it, kept in memory.
 struct Captured {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
+    std::string taken;
+    std::FILE* out = fopencookie(this, "w", {.read = nullptr, .write = write, .seek = nullptr, .close = nullptr});
 
-    std::string text() {
-        std::fflush(out);
-        return buffer ? std::string(buffer, size) : std::string();
+    Captured() = default;
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    ~Captured() { std::fclose(out); }
+
+    static ssize_t write(void* cookie, const char* bytes, std::size_t size) {
+        static_cast<Captured*>(cookie)->taken.append(bytes, size);
+        return static_cast<ssize_t>(size);
     }
-    ~Captured() {
-        std::fclose(out);
-        std::free(buffer);
+    std::string text() const {
+        std::fflush(out);
+        return taken;
     }
 };
 
@@ -141,6 +144,9 @@ struct ReaderGoneOnce {
         self.taken.append(bytes, size);
         return static_cast<ssize_t>(size);
     }
+    ReaderGoneOnce() = default;
+    ReaderGoneOnce(const ReaderGoneOnce&) = delete;
+    ReaderGoneOnce& operator=(const ReaderGoneOnce&) = delete;
     ~ReaderGoneOnce() { std::fclose(out); }
 };
 

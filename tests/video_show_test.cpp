@@ -482,7 +482,7 @@ TEST_F(VideoShowFaultTest, AnInterruptedExportLeavesNothing) {
     const std::string path = scratch + "/stopped.mkv", errors = temp_path("stopped.txt");
     const pid_t child = start_intro({"--video", path}, errors, RLIM_INFINITY);
     // Once the first line is written, Ctrl-C.
-    for (int waited = 0; read_text(errors).find("\n") == std::string::npos && waited < 6000; ++waited)
+    for (int waited = 0; read_text(errors).find('\n') == std::string::npos && waited < 6000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(child, SIGINT);
     const Ending ended = ending(child);
@@ -783,6 +783,7 @@ TEST(ClipTest, AGifKeepsTheShowsTimeAndItsColours) {
     ASSERT_NE(loop, std::string::npos);
     EXPECT_EQ(little_endian(bytes, loop + 13, 2), 0u);
     std::vector<int> ticks;
+    ticks.reserve(probes.size());
     for (const std::size_t k : probes) ticks.push_back(tick_of_frame(k, 50));
     const std::vector<std::vector<Rgb>> screens = screens_at(ticks);
     for (std::size_t i = 0; i < probes.size(); ++i)

@@ -639,8 +639,11 @@ TEST_F(VideoFaultTest, AFullDiskIsReportedAndLeavesNothing) {
         ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     struct Unmount {
-        const std::string& at;
+        explicit Unmount(const std::string& path) : at(path) {}
+        Unmount(const Unmount&) = delete;
+        Unmount& operator=(const Unmount&) = delete;
         ~Unmount() { ::umount(at.c_str()); }
+        const std::string& at;
     } unmount{disk};
     for (const char* extension : {".mp4", ".webm", ".mkv"}) {
         const std::string path = disk + "/full" + extension;

@@ -71,7 +71,7 @@ bool answer_from_copy(const std::function<Answer()>& work, Answer& answer, std::
     }
     ::close(ends[1]);
     char buffer[1 << 16];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got = 0; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;
         answer.bytes.append(buffer, static_cast<std::size_t>(got));

@@ -63,7 +63,7 @@ std::string letter_text(std::uint8_t code) {
 // A blank shows nothing; its dots (a quotation mark) do.
 bool TypedTextWatcher::visible(const Letter& letter) { return (letter.code & 0x1F) != 0 || (letter.code & diaeresis); }
 
-bool TypedTextWatcher::letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code) const {
+bool TypedTextWatcher::letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code) {
     if (!inside(x, y)) return false;
     for (int glyph = 0; glyph < glyph_count; ++glyph) {
         if (glyph == pen_glyph || !box_is_glyph(canvas, x, y, glyph)) continue;

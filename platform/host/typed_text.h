@@ -61,7 +61,7 @@ private:
         int next_x = 0;
         std::optional<std::uint64_t> last_shown;  // the last frame that showed it whole
     };
-    bool letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code) const;
+    static bool letter_at(const std::uint8_t* canvas, int x, int y, std::uint8_t& code);
     bool shown(const Row& row, const WriterView& view) const;
     static bool visible(const Letter& letter);
 

@@ -124,7 +124,7 @@ RunEnd play_headless(const Options& options) {
     RunOutputs outputs;
     std::string problem;
     if (!outputs.create(options, problem)) return refused(problem);
-    const bool video = outputs.wants(outputs.video);
+    const bool video = RunOutputs::wants(outputs.video);
     HeadlessSetup setup;
     setup.sound_answer = *options.sound_answer;
     setup.start_tick = options.start_tick;
@@ -132,32 +132,32 @@ RunEnd play_headless(const Options& options) {
     setup.keys = options.keys;
     setup.pauses = options.pauses;
     setup.screens = outputs.shots;
-    setup.hashes = outputs.wants(outputs.hashes) ? &outputs.hashes : nullptr;
+    setup.hashes = RunOutputs::wants(outputs.hashes) ? &outputs.hashes : nullptr;
     // A run that makes a video or a sound file keeps standard output clear;
     // a video's progress is on stderr.
-    setup.console = video || outputs.wants(outputs.audio) || outputs.on_standard_output() ? nullptr : stdout;
+    setup.console = video || RunOutputs::wants(outputs.audio) || outputs.on_standard_output() ? nullptr : stdout;
     // Played once beforehand where an output needs the run before it starts:
     // the video's frame count, chapters and subtitles, the subtitles' file,
     // a WAV that cannot be rewound.
     std::optional<std::uint64_t> last_tick;
     Rehearsal rehearsal;
     std::vector<SubtitleCue> cues;
-    if (video || outputs.wants(outputs.subtitles) || (outputs.wants(outputs.wav) && !outputs.wav.seekable())) {
+    if (video || RunOutputs::wants(outputs.subtitles) || (RunOutputs::wants(outputs.wav) && !outputs.wav.seekable())) {
         if (!rehearse_run(options, rehearsal, cues, problem)) return failed(problem);
         last_tick = rehearsal.last_tick;
     }
-    if (outputs.wants(outputs.subtitles)) write_subtitles(options, outputs.subtitles, cues);
+    if (RunOutputs::wants(outputs.subtitles)) write_subtitles(options, outputs.subtitles, cues);
     outputs.start_sound(options, last_tick);
     if (video && !start_video_file(options, outputs.video, rehearsal, cues, setup)) {
         // The encoders would not open: the file says why as it is removed.
-        outputs.finish_sound();
+        RunOutputs::finish_sound();
         outputs.video.commit(problem);
         outputs.discard();
         return failed(problem);
     }
     const HeadlessEnd end = run_headless(setup);
     const bool cut_short = an_output_failed();
-    outputs.finish_sound();
+    RunOutputs::finish_sound();
 
     std::vector<std::string> pages_missed;
     for (const ScreenShot& missed : end.screens_missed) {
@@ -209,7 +209,7 @@ ShowSetup live_show(const Options& options, const RunOutputs& outputs) {
             .joined = join_live_audio,
             .outputs_failed = an_output_failed,
             .sound_held = hold_live_audio,
-            .seekable = !outputs.wants(outputs.capture),
+            .seekable = !RunOutputs::wants(outputs.capture),
             .seeking = sound_again_from};
 }
 
@@ -221,7 +221,7 @@ RunEnd play_in_terminal(const Options& options) {
     open_speakers(options);
     if (!install_terminal({live_show(options, outputs), options.colours, options.keep_palette})) {
         close_live_audio();
-        outputs.finish_sound();
+        RunOutputs::finish_sound();
         outputs.discard();
         return {status_failed, {}};
     }
@@ -229,7 +229,7 @@ RunEnd play_in_terminal(const Options& options) {
     const bool cut_short = an_output_failed();
     const ShowEnd end = finish_terminal();
     close_live_audio();
-    outputs.finish_sound();
+    RunOutputs::finish_sound();
     if (end == ShowEnd::no_answer) {
         outputs.discard();
         return refused("input closed before the sound choice; give --sound on or --sound off");
@@ -252,7 +252,7 @@ RunEnd play_in_window(const Options& options) {
     // A window that could no longer draw ended the show early, as a failed output does.
     const bool cut_short = an_output_failed() || end == WindowEnd::failed;
     close_live_audio();
-    outputs.finish_sound();
+    RunOutputs::finish_sound();
     std::vector<std::string> problems = outputs.commit(cut_short);
     if (end == WindowEnd::show_over) hold_last_page();
     close_window();

@@ -355,6 +355,7 @@ void read_options(int argc, const char* const* argv, Options& options) {
                                 static_cast<int>(&rule - option_rules)});
     long_options.push_back({nullptr, 0, nullptr, 0});
     std::vector<char*> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc) + 1);
     for (int i = 0; i < argc; ++i) arguments.push_back(const_cast<char*>(argv[i]));
     arguments.push_back(nullptr);
     // Messages are ours; "+": the first word that is no option ends them, as

@@ -34,12 +34,12 @@ public:
     // `last_tick`: the run's, when it is known before it plays (a WAV that
     // cannot be rewound gets its lengths up front).
     void start_sound(const Options& options, std::optional<std::uint64_t> last_tick);
-    void finish_sound();
+    static void finish_sound();
 
     std::vector<std::string> commit(bool cut_short);
     void discard();
 
-    bool wants(const OutputFile& file) const { return file.stream() != nullptr; }
+    static bool wants(const OutputFile& file) { return file.stream() != nullptr; }
     // An output on standard output itself (--wav /dev/stdout) has it to
     // itself: the console text would fall among its bytes.
     bool on_standard_output() const;

@@ -111,6 +111,9 @@ struct VideoEncoder::State {
     std::vector<std::uint64_t> key_frames;  // in order
     std::size_t next_key_frame = 0;
 
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
     ~State() { give_up(); }
 
     void stop_queues() {
@@ -162,7 +165,7 @@ struct VideoEncoder::State {
     }
 
     // The picture's encoder, as the stream's and every segment's.
-    bool open_picture_encoder(StreamEncoder& encoder) {
+    bool open_picture_encoder(StreamEncoder& encoder) const {
         AVCodecContext* codec = encoder.allocate(format->video_codec, muxer->wants_global_header());
         if (!codec) return false;
         FfmpegOptions options;

@@ -9,9 +9,11 @@ namespace intro::host {
 namespace {
 
 bool look_up_all(SharedLibraries& from, FfmpegLibrary& table) {
-#define INTRO_FFMPEG_LOOK_UP(name) &&from.look_up(table.name, #name)
-    return true INTRO_FFMPEG_FUNCTIONS(INTRO_FFMPEG_LOOK_UP);
+#define INTRO_FFMPEG_LOOK_UP(name) \
+    if (!from.look_up(table.name, #name)) return false;
+    INTRO_FFMPEG_FUNCTIONS(INTRO_FFMPEG_LOOK_UP)
 #undef INTRO_FFMPEG_LOOK_UP
+    return true;
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ struct ShowVideo {
     // What the last frame pushed showed. A tick that shows the same is left
     // out, and the encoder repeats the frame before; a third of the show's
     // ticks change nothing on the screen.
-    TextCell cells_pushed[text_cells];
+    TextCell cells_pushed[text_cells]{};
     VgaScreen screen_pushed{};
     VgaPhase phase_pushed{};
     std::optional<std::uint64_t> tick_left_out;
     std::uint64_t frames_encoded = 0;  // the encoders' count, kept when they are gone
-    ChipSamples sound;
+    ChipSamples sound{};
     std::vector<std::int16_t> sound_kept;  // rendered, not yet pushed
     std::uint64_t sound_kept_from = 0;
     bool failed = false;
@@ -99,7 +99,7 @@ bool push_page(std::uint64_t tick, bool even_if_same) {
 // --audio's chip and encoder.
 struct ShowSoundFile {
     std::unique_ptr<SoundFileEncoder> encoder;
-    ChipSamples sound;
+    ChipSamples sound{};
 } sound_file;
 
 void sound_file_samples(std::uint64_t first_sample, const std::int16_t* samples, std::uint32_t count) {

@@ -26,6 +26,9 @@ struct SoundFileEncoder::State {
     std::uint64_t next_sample = 0;   // where the sound goes on from
     bool finished = false;
 
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
     ~State() {
         sound.reset();
         muxer.reset();

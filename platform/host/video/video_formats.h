@@ -17,12 +17,12 @@ enum class MediaKind {
 };
 
 struct VideoFormat {
-    const char* extension;
-    const char* muxer;
-    MediaKind kind;
-    const char* video_codec;  // nullptr: no picture
-    AVPixelFormat pixel_format;
-    const char* audio_codec;  // nullptr: no sound
+    const char* extension = nullptr;
+    const char* muxer = nullptr;
+    MediaKind kind = MediaKind::video;
+    const char* video_codec = nullptr;  // nullptr: no picture
+    AVPixelFormat pixel_format = AV_PIX_FMT_NONE;
+    const char* audio_codec = nullptr;  // nullptr: no sound
     // Matroska and WebM state the audio encoder's delay in the track
     // header; MP4 in an edit list.
     bool delay_in_track_header = false;

@@ -32,6 +32,7 @@ struct Yuv {
 
 constexpr std::array<Yuv, 16> palette_yuv = [] {
     constexpr double red_weight = 0.2126, blue_weight = 0.0722;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): std::lround is not constexpr; every value is 16 to 240
     const auto rounded = [](double value) { return static_cast<std::uint8_t>(value + 0.5); };
     std::array<Yuv, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {

@@ -16,7 +16,7 @@ namespace intro::host {
 // A text page as the card shows it at one moment: 4 kB where its picture
 // would be 288, so that many of them can wait for VP9's segments.
 struct TextScreen {
-    std::array<TextCell, text_cells> cells;
+    std::array<TextCell, text_cells> cells{};
     int cursor_column = 0;
     int cursor_row = 0;
     bool blink_enabled = false;
@@ -40,8 +40,8 @@ public:
     // For frames of `codec`'s size and pixel format.
     // False, with the fault recorded, when that cannot be set up.
     bool open(const AVCodecContext& codec, EncoderFault& fault);
-    // `source` into `frame`, allocated at that size and format.
-    void draw(const SourcePicture& source, AVFrame& frame);
+    // `picture` into `frame`, allocated at that size and format.
+    void draw(const SourcePicture& picture, AVFrame& frame);
 
 private:
     // The source as one of its two forms: palette indices (a text page

@@ -95,7 +95,7 @@ bool VideoSound::resample(const std::int16_t* samples, std::uint64_t count) {
         resampled_.resize(static_cast<std::size_t>(out_capacity) *
                           static_cast<std::size_t>(ffmpeg().av_get_bytes_per_sample(format)));
         std::uint8_t* out = resampled_.data();
-        const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(samples ? samples : silence);
+        const auto* in = reinterpret_cast<const std::uint8_t*>(samples ? samples : silence);
         const int converted = ffmpeg().swr_convert(resampler_.get(), &out, out_capacity, count ? &in : nullptr, chunk);
         if (converted < 0) return fault_.record("resampling the sound", converted);
         if (ffmpeg().av_audio_fifo_write(queued_.get(), reinterpret_cast<void**>(&out), converted) < converted)
