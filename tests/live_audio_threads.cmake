@@ -13,8 +13,9 @@ if(NOT INTRO_SANITIZE)
     list(APPEND threads_sources ${files})
   endforeach()
   add_executable(live_audio_threads_test live_audio_threads.cpp ${threads_sources})
-  target_include_directories(live_audio_threads_test PRIVATE
-    ${PROJECT_SOURCE_DIR} ${SDL2_INCLUDE_DIRS} ${CMAKE_BINARY_DIR}/nuked_opl_include)
+  target_include_directories(live_audio_threads_test PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/nuked_opl_include)
+  # SDL's headers as the system's, as everywhere else: their warnings are not ours.
+  target_include_directories(live_audio_threads_test SYSTEM PRIVATE ${SDL2_INCLUDE_DIRS})
   target_compile_options(live_audio_threads_test PRIVATE -fsanitize=thread -O1 -g)
   target_link_options(live_audio_threads_test PRIVATE -fsanitize=thread)
   target_link_libraries(live_audio_threads_test PRIVATE intro_nuked_opl GTest::gtest GTest::gtest_main Threads::Threads

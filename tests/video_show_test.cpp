@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -225,7 +226,7 @@ const Reference& reference() {
 struct FormatCase {
     const char* extension;
     const char* video_codec;
-    double min_psnr_db;      // of each probe frame against the screen; INFINITY: exact
+    double min_psnr_db;      // of each probe frame against the screen; infinity: exact
     double min_correlation;  // of the sound with the WAV's; 1: the same samples
 };
 
@@ -233,8 +234,10 @@ struct FormatCase {
 // 16-bit steps, sample by sample from the start.
 double largest_difference(const std::vector<float>& file, const std::vector<float>& reference, std::size_t count) {
     double largest = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        largest = std::max(largest, std::abs(double{file.at(i)} - double{reference.at(i)}) * 32768);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double difference = static_cast<double>(file.at(i)) - static_cast<double>(reference.at(i));
+        largest = std::max(largest, std::abs(difference) * 32768);
+    }
     return largest;
 }
 
@@ -294,7 +297,7 @@ TEST_P(VideoShowTest, FramesAreTheScreensOfTheirTicksAndTheSoundIsTheWavs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoShowTest,
-                         ::testing::Values(FormatCase{".mkv", "ffv1", INFINITY, 1},
+                         ::testing::Values(FormatCase{".mkv", "ffv1", std::numeric_limits<double>::infinity(), 1},
                                            FormatCase{".mp4", "h264", 40.0, 0.99},
                                            FormatCase{".webm", "vp9", 40.0, 0.99}),
                          [](const auto& instance) { return std::string(instance.param.extension + 1); });

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -44,7 +45,7 @@ constexpr double chip_sample_s = 24.0 * 88 / 105e6;
 constexpr std::uint64_t clip_ticks = 600;
 constexpr std::uint64_t music_start_tick = 50;
 constexpr std::uint64_t second_chapter_tick = 400;
-constexpr int columns = 80, rows = 50;  // half-block pixels
+constexpr int rows = 50;  // of half-block pixels
 
 // ---- The synthetic show.
 
@@ -221,7 +222,8 @@ AudioMatch match_chirp(const std::vector<float>& audio, double music_start_s, do
     for (int lag = -480; lag <= 480; ++lag) {
         double product = 0, decoded_energy = 0, reference_energy = 0;
         for (std::size_t m = from; m < to; ++m) {
-            const double d = audio.at(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m) + lag));
+            const auto d =
+                static_cast<double>(audio.at(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m) + lag)));
             product += d * reference[m - from];
             decoded_energy += d * d;
             reference_energy += reference[m - from] * reference[m - from];
@@ -236,7 +238,8 @@ AudioMatch match_chirp(const std::vector<float>& audio, double music_start_s, do
 double rms(const std::vector<float>& audio, double from_s, double to_s) {
     double energy = 0;
     const auto from = static_cast<std::size_t>(from_s * 48000), to = static_cast<std::size_t>(to_s * 48000);
-    for (std::size_t m = from; m < to; ++m) energy += double{audio.at(m)} * double{audio.at(m)};
+    for (std::size_t m = from; m < to; ++m)
+        energy += static_cast<double>(audio.at(m)) * static_cast<double>(audio.at(m));
     return std::sqrt(energy / static_cast<double>(to - from));
 }
 
@@ -268,7 +271,7 @@ struct FormatCase {
     const char* extension;
     const char* video_codec;
     const char* audio_codec;
-    double min_psnr_db;      // of the decoded frame against the scaled input; INFINITY: exact
+    double min_psnr_db;      // of the decoded frame against the scaled input; infinity: exact
     double min_correlation;  // of the decoded sound with the chirp
 };
 
@@ -333,11 +336,11 @@ TEST_P(VideoRoundTrip, FileHoldsEveryTickAndTheSoundInStep) {
 // Thresholds: H.264 at CRF 12 measures 42.9 dB and VP9 at CRF 16 45.9 dB on
 // this clip, where every block changes colour on every tick (the show's
 // pictures change far less between ticks).
-INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,
-                         ::testing::Values(FormatCase{".mp4", "h264", "aac", 40.0, 0.99},
-                                           FormatCase{".webm", "vp9", "opus", 40.0, 0.99},
-                                           FormatCase{".mkv", "ffv1", "flac", INFINITY, 0.999}),
-                         [](const auto& instance) { return std::string(instance.param.extension + 1); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VideoRoundTrip,
+    ::testing::Values(FormatCase{".mp4", "h264", "aac", 40.0, 0.99}, FormatCase{".webm", "vp9", "opus", 40.0, 0.99},
+                      FormatCase{".mkv", "ffv1", "flac", std::numeric_limits<double>::infinity(), 0.999}),
+    [](const auto& instance) { return std::string(instance.param.extension + 1); });
 
 TEST(VideoTest, SixtyFramesPerSecondShowTheTickOnScreenAtEachFrame) {
     const std::string path = intro::testing::temp_path("sixty.mkv");
@@ -600,7 +603,7 @@ TEST_F(VideoFaultTest, EveryFormatStreamsIntoAPipe) {
         EXPECT_EQ(file.chapters[1].second, "Second");
         EXPECT_NEAR(file.chapters[1].first, 20 * tick_s, 0.001) << name;
         EXPECT_GE(psnr_db(file.frames[29], expected_picture(29, 1)),
-                  std::string(name) == "pipe.mkv" ? double{INFINITY} : 40.0)
+                  std::string(name) == "pipe.mkv" ? std::numeric_limits<double>::infinity() : 40.0)
             << name;
     }
     EXPECT_EQ(scratch_contents(), fixtures);

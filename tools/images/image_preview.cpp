@@ -6,6 +6,7 @@
 // Every half-block pixel becomes an 8 x 8 square in the standard 16 colours.
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int pixel_scale = 8;
 
+// A pixel's place as an index: places are counted in ints, as the pages'.
+constexpr std::size_t at(int place) { return static_cast<std::size_t>(place); }
+
 // Colour indices, row-major.
 struct Pixels {
     int width = 0, height = 0;
@@ -37,12 +41,12 @@ std::string out_dir;
 
 void write_png(const std::string& name, const Pixels& pixels) {
     const int w = pixels.width * pixel_scale, h = pixels.height * pixel_scale;
-    std::vector<std::uint8_t> rgb(3 * w * h);
+    std::vector<std::uint8_t> rgb(at(3 * w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const intro::host::Rgb c =
-                intro::host::vga_palette[pixels.colour[(y / pixel_scale) * pixels.width + x / pixel_scale] & 15];
-            std::uint8_t* out = &rgb[3 * (y * w + x)];
+                intro::host::vga_palette[pixels.colour[at((y / pixel_scale) * pixels.width + x / pixel_scale)] & 15];
+            std::uint8_t* out = &rgb[at(3 * (y * w + x))];
             out[0] = c.red;
             out[1] = c.green;
             out[2] = c.blue;
@@ -63,11 +67,11 @@ Pixels montage(const std::vector<Pixels>& parts, int columns) {
     const int gap = 1, w = parts[0].width, h = parts[0].height;
     const int rows = (static_cast<int>(parts.size()) + columns - 1) / columns;
     Pixels out{columns * (w + gap) - gap, rows * (h + gap) - gap, {}};
-    out.colour.assign(out.width * out.height, 8);
+    out.colour.assign(at(out.width * out.height), 8);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const int ox = static_cast<int>(i) % columns * (w + gap), oy = static_cast<int>(i) / columns * (h + gap);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) out.colour[(oy + y) * out.width + ox + x] = parts[i].colour[y * w + x];
+            for (int x = 0; x < w; ++x) out.colour[at((oy + y) * out.width + ox + x)] = parts[i].colour[at(y * w + x)];
     }
     return out;
 }
@@ -78,20 +82,20 @@ Pixels screen() {
     for (int t = 0; t < 25; ++t)
         for (int x = 0; x < 80; ++x) {
             const std::uint8_t a = intro::text_memory[80 * t + x].attribute;
-            out.colour[80 * (2 * t) + x] = a & 15;
-            out.colour[80 * (2 * t + 1) + x] = a >> 4;
+            out.colour[at(80 * (2 * t) + x)] = a & 15;
+            out.colour[at(80 * (2 * t + 1) + x)] = a >> 4;
         }
     return out;
 }
 
 // Canvas text rows from `first`, cell layout, as half-block pixels.
 Pixels canvas_cells(int first, int rows) {
-    Pixels out{80, 2 * rows, std::vector<std::uint8_t>(80 * 2 * rows)};
+    Pixels out{80, 2 * rows, std::vector<std::uint8_t>(at(80 * 2 * rows))};
     for (int t = 0; t < rows; ++t)
         for (int x = 0; x < 80; ++x) {
             const std::uint8_t b = intro::canvas[80 * (first + t) + x];
-            out.colour[80 * (2 * t) + x] = b & 15;
-            out.colour[80 * (2 * t + 1) + x] = b >> 4;
+            out.colour[at(80 * (2 * t) + x)] = b & 15;
+            out.colour[at(80 * (2 * t + 1) + x)] = b >> 4;
         }
     return out;
 }
@@ -149,7 +153,7 @@ void preview_scene1() {
 void preview_globe() {
     intro::unpack_runs(intro::runs_scene3_map, intro::height_map);
     Pixels flat{64, 64, std::vector<std::uint8_t>(64 * 64)};
-    for (int i = 0; i < 64 * 64; ++i) flat.colour[i] = intro::height_map[i] & 15;
+    for (int i = 0; i < 64 * 64; ++i) flat.colour[at(i)] = intro::height_map[i] & 15;
     write_png("scene3_map.png", flat);
     intro::build_sphere_map();
     std::vector<Pixels> turns;
@@ -194,8 +198,8 @@ void preview_tile() {
     Pixels tile{16, 16, std::vector<std::uint8_t>(16 * 16)};
     for (int t = 0; t < 8; ++t)
         for (int x = 0; x < 16; ++x) {
-            tile.colour[16 * (2 * t) + x] = intro::noise_pattern[16 * t + x] & 15;
-            tile.colour[16 * (2 * t + 1) + x] = intro::noise_pattern[16 * t + x] >> 4;
+            tile.colour[at(16 * (2 * t) + x)] = intro::noise_pattern[16 * t + x] & 15;
+            tile.colour[at(16 * (2 * t + 1) + x)] = intro::noise_pattern[16 * t + x] >> 4;
         }
     write_png("noise_pattern.png", tile);
     intro::clear_canvas(4000);
