@@ -553,6 +553,18 @@ void reference_write(std::uint64_t timer_clock, std::uint8_t reg, std::uint8_t v
     host::chip_samples_write(from_start_reference, timer_clock, reg, value, keep);
 }
 
+// The show's timer, the chip and the speakers as they were before a run with
+// the asked device.
+void close_asked_speakers() {
+    set_timer_rate(standard_timer_rate);
+    unhook_timer();
+    opl_reset();
+    sound_choice = 0;
+    host::close_live_audio();
+    host::use_speaker_device(nullptr);
+    host::detach_fm_ports();
+}
+
 // The chip sample of the timer's newest tick, as the speakers' clock has it.
 std::uint64_t sample_of_newest_tick() { return host::timer_clock_at_last_interrupt() / 24; }
 
@@ -632,13 +644,7 @@ Played speakers_from_start(std::uint64_t start_tick, std::uint64_t live_ticks, s
         asked_render(samples.data(), samples.size(), now);
         played.samples.insert(played.samples.end(), samples.begin(), samples.end());
     }
-    set_timer_rate(standard_timer_rate);
-    unhook_timer();
-    opl_reset();
-    sound_choice = 0;
-    host::close_live_audio();
-    host::use_speaker_device(nullptr);
-    host::detach_fm_ports();
+    close_asked_speakers();
     EXPECT_EQ(missing_device_told, 0);
     return played;
 }
@@ -709,13 +715,7 @@ std::vector<std::int16_t> speakers_with_a_pause(std::uint64_t ticks, std::uint64
         }
         host::hold_live_audio(false);
     }
-    set_timer_rate(standard_timer_rate);
-    unhook_timer();
-    opl_reset();
-    sound_choice = 0;
-    host::close_live_audio();
-    host::use_speaker_device(nullptr);
-    host::detach_fm_ports();
+    close_asked_speakers();
     return played;
 }
 

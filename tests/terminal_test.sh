@@ -14,23 +14,18 @@
 # machine makes fewer, never more.
 set -u
 . "$(dirname "$0")/needs_tools.sh"
+. "$(dirname "$0")/checks.sh"
 needs_tools tmux:tmux python3:python3
 binary=$1
 work=$(mktemp -d)
 socket=intro-terminal-test-$$
 starts=0
-failures=0
-passes=0
 
 tm() { tmux -L "$socket" "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 
-check() {  # name, then a command that must succeed
-    local name=$1; shift
-    if "$@"; then passes=$((passes + 1)); echo "ok: $name"
-    else failures=$((failures + 1)); echo "FAILED: $name"; tm capture-pane -p -t show | sed 's/^/  | /'; fi
-}
+show_failure() { tm capture-pane -p -t show | sed 's/^/  | /'; }
 screen_has() { tm capture-pane -p -t show | grep -qF -- "$1"; }
 wait_for() {  # text, seconds
     local tries=$(( ${2:-10} * 10 ))
@@ -38,11 +33,6 @@ wait_for() {  # text, seconds
     return 1
 }
 wait_for_file() { local tries=300; while (( tries-- > 0 )); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
-wait_until() {  # seconds, then a command polled until it succeeds
-    local tries=$(( $1 * 10 )); shift
-    while (( tries-- > 0 )); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 alternate_screen() { [[ $(tm display-message -p -t show '#{alternate_on}') == "$1" ]]; }
 same_modes() { [[ -s $work/before && "$(cat "$work/before")" == "$(cat "$work/after")" ]]; }
 prompt_line_bare() { tm capture-pane -p -t show | grep -qx '>'; }

@@ -16,12 +16,11 @@
 # bounds only end a run that hangs.
 set -u
 . "$(dirname "$0")/needs_tools.sh"
+. "$(dirname "$0")/checks.sh"
 . "$(dirname "$0")/display.sh"
 needs_tools Xvfb:xvfb xterm:xterm xdotool:xdotool import:imagemagick convert:imagemagick python3:python3
 binary=$(realpath "$1")
 work=$(mktemp -d)
-failures=0
-passes=0
 server=""
 terminal=""
 bound_s=120
@@ -37,16 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # name, then a command that must succeed
-    local name=$1; shift
-    if "$@"; then passes=$((passes + 1)); echo "ok: $name"
-    else failures=$((failures + 1)); echo "FAILED: $name"; [[ -s $work/errors ]] && sed 's/^/  | /' "$work/errors"; fi
-}
-wait_until() {  # seconds, then a command polled until it succeeds
-    local tries=$(( $1 * 10 )); shift
-    while (( tries-- > 0 )); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
+show_failure() { [[ -s $work/errors ]] && sed 's/^/  | /' "$work/errors"; }
 
 # What the shell in the xterm runs: the terminal's colours asked before and
 # after the show, each answer written whole under its name when complete.

@@ -16,13 +16,12 @@
 # only ever bounds them from above: a slow machine makes fewer, never more.
 set -u
 . "$(dirname "$0")/needs_tools.sh"
+. "$(dirname "$0")/checks.sh"
 . "$(dirname "$0")/display.sh"
 needs_tools Xvfb:xvfb openbox:openbox xdotool:xdotool import:imagemagick convert:imagemagick compare:imagemagick
 binary=$1
 tool=$2
 work=$(mktemp -d)
-failures=0
-passes=0
 server=""
 manager=""
 runner=""
@@ -36,16 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # name, then a command that must succeed
-    local name=$1; shift
-    if "$@"; then passes=$((passes + 1)); echo "ok: $name"
-    else failures=$((failures + 1)); echo "FAILED: $name"; [[ -s $work/stderr ]] && sed 's/^/  | /' "$work/stderr"; fi
-}
-wait_until() {  # seconds, then a command polled until it succeeds
-    local tries=$(( $1 * 10 )); shift
-    while (( tries-- > 0 )); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
+show_failure() { [[ -s $work/stderr ]] && sed 's/^/  | /' "$work/stderr"; }
 
 # The program runs with SIGINT and SIGQUIT as a shell's foreground job has
 # them, not ignored as a script's background job would.
