@@ -714,7 +714,8 @@ test('on the page\'s clock a click at 95 % of the bar lands in the last scene, w
   assert.ok(position >= native.scenes[4].tick, `at ${position}`);
   const { played } = await page.evaluate(() => introTest.sound());
   await page.waitForFunction(([from, rate]) => introTest.sound().played > from + rate / 4, [played, chipRate]);
-  assert.ok((await page.evaluate(() => introTest.position())) > position);
+  // The picture goes on too: on a busy machine its next frame may come after the sound's quarter second.
+  await page.waitForFunction((from) => introTest.position() > from, position);
   await page.keyboard.press('Escape');
   await page.evaluate(() => introTest.ended);
   assert.deepEqual(errors, []);
